@@ -1,0 +1,59 @@
+# Linux: the Win32 stand-in, the library on it, the testbed, tools, tests.
+find_package(Threads REQUIRED)
+
+# ---- platform: our Win32 stand-in, one shared library like a system DLL --------
+file(GLOB VANTRIX_PLATFORM_SOURCES CONFIGURE_DEPENDS
+     ${VANTRIX_ROOT}/platform/kernel/*.cpp ${VANTRIX_ROOT}/platform/serial/*.cpp
+     ${VANTRIX_ROOT}/platform/window/*.cpp ${VANTRIX_ROOT}/platform/gdi/*.cpp)
+add_library(vantrix_platform SHARED ${VANTRIX_PLATFORM_SOURCES})
+target_include_directories(vantrix_platform PUBLIC
+    $<BUILD_INTERFACE:${VANTRIX_ROOT}/platform/include> $<INSTALL_INTERFACE:include/vantrix/platform>)
+target_include_directories(vantrix_platform PRIVATE ${VANTRIX_ROOT}/platform)
+target_link_libraries(vantrix_platform PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+
+# ---- the library's static core (everything but the load/unload entry) ---------
+add_library(vantrix_core STATIC ${VANTRIX_CORE_SOURCES})
+target_include_directories(vantrix_core PUBLIC ${VANTRIX_INCLUDE_DIRS})
+target_compile_definitions(vantrix_core PUBLIC VANTRIX_BUILDING)
+set_target_properties(vantrix_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_libraries(vantrix_core PUBLIC vantrix_platform)
+
+# ---- libVantrix.so: the exports under their plain names, nothing else visible --
+add_library(Vantrix SHARED ${VANTRIX_ENTRY_POSIX})
+target_link_libraries(Vantrix PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantrix_core>" vantrix_platform)
+target_include_directories(Vantrix PRIVATE ${VANTRIX_INCLUDE_DIRS})
+target_compile_definitions(Vantrix PRIVATE VANTRIX_BUILDING)
+set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                         VERSION ${PROJECT_VERSION} SOVERSION 1)
+target_link_options(Vantrix PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+
+# ---- testbed: simulated hardware plugged into the platform --------------------
+file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)
+add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES})
+target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
+target_link_libraries(vantrix_testbed PUBLIC vantrix_platform)
+
+# ---- tools: one program per folder under tools/ --------------------------------
+file(GLOB VANTRIX_TOOL_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tools/*)
+foreach(dir ${VANTRIX_TOOL_DIRS})
+  if(IS_DIRECTORY ${dir})
+    get_filename_component(tool ${dir} NAME)
+    file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    if(tool_sources)
+      add_executable(${tool} ${tool_sources})
+      target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
+      target_link_libraries(${tool} PRIVATE Vantrix vantrix_testbed vantrix_platform)
+    endif()
+  endif()
+endforeach()
+
+if(VANTRIX_TESTS)
+  enable_testing()
+  include(cmake/Tests.cmake)
+endif()
+if(VANTRIX_BENCH AND EXISTS ${VANTRIX_ROOT}/bench/CMakeLists.txt)
+  add_subdirectory(bench)
+endif()
+if(VANTRIX_FUZZ AND EXISTS ${VANTRIX_ROOT}/fuzz/CMakeLists.txt)
+  add_subdirectory(fuzz)
+endif()
