@@ -1,0 +1,1 @@
+// Process load and unload of libVantrix.so (filled in with the library frame).

@@ -1,0 +1,1 @@
+// Simulated hardware for the platform (devices are added per folder).
