@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian machine, only what is missing.
+# Usage: scripts/install-deps.sh [linux|windows|all]
+set -euo pipefail
+want="${1:-linux}"
+
+linux_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind)
+windows_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
+wine_pkgs=(wine wine32 xvfb xauth)
+
+missing=()
+need() { for p in "$@"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done; }
+
+case "$want" in
+  linux) need "${linux_pkgs[@]}" ;;
+  windows) need "${windows_pkgs[@]}" ;;
+  wine) need "${wine_pkgs[@]}" ;;
+  all) need "${linux_pkgs[@]}" "${windows_pkgs[@]}" "${wine_pkgs[@]}" ;;
+  *) echo "usage: $0 [linux|windows|wine|all]" >&2; exit 2 ;;
+esac
+
+if [ "${#missing[@]}" -eq 0 ]; then exit 0; fi
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+for p in "${missing[@]}"; do
+  if [ "$p" = wine32 ] && ! dpkg --print-foreign-architectures | grep -q i386; then
+    $SUDO dpkg --add-architecture i386
+  fi
+done
+echo "installing: ${missing[*]}"
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

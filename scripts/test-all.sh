@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the Linux suites, the same suites under
+# ASan+UBSan and TSan, the Windows cross build with its export-table check, the
+# Windows tests under Wine, and short fuzz runs. Installs what is missing first.
+# Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${VANTRIX_BUILD_ROOT:-$root/build}"
+stages="${VANTRIX_STAGES:-linux asan tsan windows wine fuzz}"
+jobs="$(nproc)"
+has() { [[ " $stages " == *" $1 "* ]]; }
+banner() { printf '\n==== %s ====\n' "$*"; }
+
+"$root/scripts/install-deps.sh" linux
+
+run_suite() {  # name, build dir, extra cmake args...
+  local name="$1" dir="$2"; shift 2
+  banner "$name: build"
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  banner "$name: tests"
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+}
+
+if has linux; then
+  run_suite "linux" "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+fi
+if has asan; then
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_suite "asan+ubsan" "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=address -DVANTRIX_BENCH=OFF
+fi
+if has tsan; then
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    run_suite "tsan" "$out/tsan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=thread -DVANTRIX_BENCH=OFF
+fi
+if has windows || has wine; then
+  "$root/scripts/install-deps.sh" windows
+  banner "windows: cross build"
+  cmake -S "$root" -B "$out/mingw" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$out/mingw" -j "$jobs"
+  banner "windows: export table"
+  "$root/scripts/check-exports.sh" "$out/mingw/Vantrix.dll" "$root/Vantrix.def"
+fi
+if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
+  "$root/scripts/install-deps.sh" wine
+  banner "wine: Windows tests"
+  "$root/scripts/test-wine.sh" "$out/mingw"
+fi
+if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
+  banner "fuzz: short runs"
+  "$root/scripts/fuzz-short.sh" "$out/fuzz"
+fi
+banner "all stages passed: $stages"
