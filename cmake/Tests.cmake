@@ -37,3 +37,15 @@ foreach(dir ${VANTRIX_TEST_DIRS})
   endif()
   gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endforeach()
+
+# The Windows test program's sources, run on Linux against libVantrix.so through the
+# platform's LoadLibraryA/GetProcAddress, with no simulated hardware registered.
+file(GLOB VANTRIX_WIN32_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/win32/*.cpp)
+if(VANTRIX_WIN32_TEST_SOURCES)
+  add_executable(test_dll_api ${VANTRIX_WIN32_TEST_SOURCES})
+  target_include_directories(test_dll_api PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
+  target_link_libraries(test_dll_api PRIVATE vantrix_platform GTest::gtest_main)
+  target_compile_definitions(test_dll_api PRIVATE VANTRIX_SO="$<TARGET_FILE:Vantrix>")
+  add_dependencies(test_dll_api Vantrix)
+  gtest_discover_tests(test_dll_api DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endif()

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Runs the Windows test program against the real Vantrix.dll under Wine, in a fresh
+# prefix, under Xvfb. A simulated controller is served on a pseudo-terminal that
+# the prefix maps to COM5. Usage: test-wine.sh MINGW_BUILD_DIR [LINUX_BUILD_DIR]
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+mingw="$(cd "$1" && pwd)"
+linux="$(cd "${2:-$mingw/../linux}" && pwd)"
+work="$mingw/wine-run"
+rm -rf "$work"; mkdir -p "$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+
+pids=()
+cleanup() {
+  for p in "${pids[@]:-}"; do [ -n "$p" ] && kill "$p" 2>/dev/null || true; done
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+wineboot -i >/dev/null 2>&1
+cp "$mingw/Vantrix.dll" "$mingw/vantrix_win32_tests.exe" "$work/"
+
+# The simulated controller on a pty, mapped to COM5 in the prefix.
+serve="$linux/vantrix-ptyserve"
+if [ -x "$serve" ]; then
+  "$serve" > "$work/pty.txt" 2> "$work/ptyserve.log" &
+  pids+=($!)
+  for _ in $(seq 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+  pty="$(head -1 "$work/pty.txt")"
+  ln -sf "$pty" "$WINEPREFIX/dosdevices/com5"
+  export VANTRIX_TEST_COM=COM5
+  echo "controller served on $pty as COM5"
+fi
+
+cd "$work"
+xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe --gtest_color=no 2>&1 | tr -d '\r' | tee "$work/tests.log"
+status="${PIPESTATUS[0]}"
+grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q '^\[  FAILED  \]' "$work/tests.log" || status=1
+exit "$status"
