@@ -33,7 +33,9 @@ if [ -x "$serve" ]; then
 fi
 
 cd "$work"
+set +e
 xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe --gtest_color=no 2>&1 | tr -d '\r' | tee "$work/tests.log"
 status="${PIPESTATUS[0]}"
+set -e
 grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q '^\[  FAILED  \]' "$work/tests.log" || status=1
 exit "$status"
