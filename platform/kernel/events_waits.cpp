@@ -1,0 +1,91 @@
+// CreateEventA, SetEvent, ResetEvent and the waits on handles.
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "kernel/events.h"
+#include "kernel/handle_table.h"
+#include "win32/api.h"
+
+namespace vx::platform::kernel {
+
+void EventObject::Set() {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  signalled_ = true;
+  WakeWaitersLocked();
+}
+
+void EventObject::Reset() {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  signalled_ = false;
+}
+
+}  // namespace vx::platform::kernel
+
+using namespace vx::platform::kernel;
+
+HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCSTR lpName) {
+  // Named events (shared between processes) are not provided.
+  if (lpName != nullptr) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  auto event = std::make_shared<EventObject>(bManualReset != FALSE, bInitialState != FALSE);
+  HANDLE handle = InsertHandle(std::move(event));
+  if (handle == nullptr) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return handle;
+}
+
+BOOL WINAPI SetEvent(HANDLE hEvent) {
+  auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+  if (!event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  event->Set();
+  return TRUE;
+}
+
+BOOL WINAPI ResetEvent(HANDLE hEvent) {
+  auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+  if (!event) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  event->Reset();
+  return TRUE;
+}
+
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
+  if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
+  // The references taken here keep each object alive for the whole wait, also
+  // when its handle is closed meanwhile.
+  std::vector<std::shared_ptr<Waitable>> objects;
+  objects.reserve(nCount);
+  for (DWORD i = 0; i < nCount; ++i) {
+    std::shared_ptr<KernelObject> object = LookupHandle(lpHandles[i]);
+    if (!object || object->kind() == ObjectKind::File) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return WAIT_FAILED;
+    }
+    auto waitable = std::static_pointer_cast<Waitable>(object);
+    // Win32 refuses the same object twice in a wait for all.
+    if (bWaitAll) {
+      for (const auto& seen : objects) {
+        if (seen == waitable) {
+          SetLastError(ERROR_INVALID_PARAMETER);
+          return WAIT_FAILED;
+        }
+      }
+    }
+    objects.push_back(std::move(waitable));
+  }
+  return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
+  return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+}

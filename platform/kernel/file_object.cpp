@@ -1,0 +1,96 @@
+#include "kernel/file_object.h"
+
+#include <algorithm>
+#include <map>
+
+#include "kernel/io_request.h"
+
+namespace vx::platform::kernel {
+namespace {
+
+struct OpenCount {
+  int opens = 0;
+  bool exclusive = false;
+};
+
+struct ShareTable {
+  std::mutex mutex;
+  std::map<std::string, OpenCount> opens;
+};
+
+ShareTable& Shares() {
+  static ShareTable* table = new ShareTable;
+  return *table;
+}
+
+}  // namespace
+
+std::unique_ptr<ShareClaim> ShareClaim::Acquire(const std::string& key, bool exclusive) {
+  ShareTable& table = Shares();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  OpenCount& count = table.opens[key];
+  if (count.opens > 0 && (exclusive || count.exclusive)) return nullptr;
+  ++count.opens;
+  count.exclusive = exclusive;
+  return std::unique_ptr<ShareClaim>(new ShareClaim(key, exclusive));
+}
+
+ShareClaim::~ShareClaim() {
+  ShareTable& table = Shares();
+  std::lock_guard<std::mutex> lock(table.mutex);
+  auto it = table.opens.find(key_);
+  if (it == table.opens.end()) return;
+  if (--it->second.opens <= 0) table.opens.erase(it);
+}
+
+bool FileObject::Admit(const std::shared_ptr<IoRequestImpl>& request) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (closing_) return false;
+  outstanding_.push_back(request);
+  return true;
+}
+
+void FileObject::RequestFinished(IoRequestImpl* request) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
+                           [request](const std::shared_ptr<IoRequestImpl>& r) { return r.get() == request; });
+    if (it != outstanding_.end()) outstanding_.erase(it);
+  }
+  drained_.notify_all();
+}
+
+std::shared_ptr<IoRequestImpl> FileObject::FindOutstanding(LPOVERLAPPED overlapped) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& request : outstanding_) {
+    if (request->overlappedRecord() == overlapped) return request;
+  }
+  return nullptr;
+}
+
+std::vector<std::shared_ptr<IoRequestImpl>> FileObject::Snapshot() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return outstanding_;
+}
+
+void FileObject::CancelAll() {
+  // Cancel routines run without the file's lock: they may complete at once.
+  for (const auto& request : Snapshot()) request->Cancel();
+}
+
+void FileObject::OnHandleClosed() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  CancelAll();
+  {
+    // No device may write into a caller's buffer after the handle is gone.
+    std::unique_lock<std::mutex> lock(mutex_);
+    drained_.wait(lock, [this] { return outstanding_.empty(); });
+  }
+  device_->Close();
+  claim_.reset();
+}
+
+}  // namespace vx::platform::kernel

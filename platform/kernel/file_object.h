@@ -1,0 +1,66 @@
+// An open device handle: its device, its outstanding requests, its share claim.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "kernel/kernel_object.h"
+#include "platform/device.h"
+
+namespace vx::platform::kernel {
+
+class IoRequestImpl;
+
+// The right to have a device open, as CreateFileA's share mode asked for it.
+// Released when destroyed.
+class ShareClaim {
+ public:
+  // Returns null when the open conflicts (ERROR_SHARING_VIOLATION for the caller)
+  // with the device's other opens: share mode 0 wants the device alone.
+  static std::unique_ptr<ShareClaim> Acquire(const std::string& key, bool exclusive);
+  ~ShareClaim();
+  ShareClaim(const ShareClaim&) = delete;
+  ShareClaim& operator=(const ShareClaim&) = delete;
+
+ private:
+  ShareClaim(std::string key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}
+  const std::string key_;
+  const bool exclusive_;
+};
+
+class FileObject : public KernelObject, public std::enable_shared_from_this<FileObject> {
+ public:
+  FileObject(DevicePtr device, std::unique_ptr<ShareClaim> claim)
+      : KernelObject(ObjectKind::File), device_(std::move(device)), claim_(std::move(claim)) {}
+
+  const DevicePtr& device() const { return device_; }
+
+  // Enters REQUEST into the outstanding list; false once the file is closing.
+  bool Admit(const std::shared_ptr<IoRequestImpl>& request);
+  // Called by a request when it has completed.
+  void RequestFinished(IoRequestImpl* request);
+  // The outstanding request that uses OVERLAPPED, if any.
+  std::shared_ptr<IoRequestImpl> FindOutstanding(LPOVERLAPPED overlapped);
+  // Cancels every outstanding request of this handle; does not wait.
+  void CancelAll();
+
+  // Cancels the outstanding requests, waits until they completed, then closes
+  // the device and releases the share claim.
+  void OnHandleClosed() override;
+
+ private:
+  std::vector<std::shared_ptr<IoRequestImpl>> Snapshot();
+
+  const DevicePtr device_;
+  std::unique_ptr<ShareClaim> claim_;
+
+  std::mutex mutex_;
+  std::condition_variable drained_;
+  bool closing_ = false;
+  std::vector<std::shared_ptr<IoRequestImpl>> outstanding_;
+};
+
+}  // namespace vx::platform::kernel

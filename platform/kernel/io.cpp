@@ -1,0 +1,137 @@
+// DeviceIoControl, ReadFile, WriteFile, GetOverlappedResult and CancelIo.
+//
+// Each operation becomes an IoRequest submitted to the handle's device. Without
+// an OVERLAPPED the call waits for the completion. With one, the record is set
+// to pending and the call returns ERROR_IO_PENDING unless the device completed
+// the request inside Submit; the completion fills the record and signals its
+// event either way. CancelIo cancels every outstanding request of the handle,
+// whichever thread issued it.
+#include <memory>
+
+#include "kernel/events.h"
+#include "kernel/file_object.h"
+#include "kernel/handle_table.h"
+#include "kernel/io_request.h"
+#include "win32/api.h"
+
+namespace vx::platform::kernel {
+namespace {
+
+BOOL Fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+BOOL Report(const IoRequestImpl& request, LPDWORD bytesOut) {
+  DWORD error = request.error();
+  if (error != ERROR_SUCCESS) return Fail(error);
+  if (bytesOut != nullptr) *bytesOut = request.bytes();
+  return TRUE;
+}
+
+// The OVERLAPPED's event; the low bit of hEvent is a flag on Win32, not part
+// of the handle.
+bool LookupCompletionEvent(LPOVERLAPPED overlapped, std::shared_ptr<EventObject>* event) {
+  if (overlapped == nullptr || overlapped->hEvent == nullptr) return true;
+  HANDLE handle = reinterpret_cast<HANDLE>(reinterpret_cast<uintptr_t>(overlapped->hEvent) & ~uintptr_t{1});
+  *event = LookupHandleAs<EventObject>(handle, ObjectKind::Event);
+  return *event != nullptr;
+}
+
+BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
+  auto file = LookupHandleAs<FileObject>(handle, ObjectKind::File);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (!LookupCompletionEvent(setup.overlapped, &setup.event)) return Fail(ERROR_INVALID_HANDLE);
+
+  LPOVERLAPPED overlapped = setup.overlapped;
+  std::shared_ptr<EventObject> event = setup.event;
+  auto request = std::make_shared<IoRequestImpl>(file, std::move(setup));
+  if (!file->Admit(request)) return Fail(ERROR_INVALID_HANDLE);  // closed meanwhile
+  if (overlapped != nullptr) {
+    overlapped->Internal = STATUS_PENDING;
+    overlapped->InternalHigh = 0;
+    if (event) event->Reset();
+  }
+
+  file->device()->Submit(request);
+
+  if (overlapped != nullptr && !request->completed()) return Fail(ERROR_IO_PENDING);
+  request->WaitFinished();
+  return Report(*request, bytesOut);
+}
+
+}  // namespace
+}  // namespace vx::platform::kernel
+
+using namespace vx::platform;
+using namespace vx::platform::kernel;
+
+BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuffer, DWORD nInBufferSize,
+                            LPVOID lpOutBuffer, DWORD nOutBufferSize, LPDWORD lpBytesReturned,
+                            LPOVERLAPPED lpOverlapped) {
+  IoRequestSetup setup;
+  setup.kind = IoRequest::Kind::Control;
+  setup.code = dwIoControlCode;
+  setup.input = lpInBuffer;
+  setup.inputSize = lpInBuffer != nullptr ? nInBufferSize : 0;
+  setup.output = lpOutBuffer;
+  setup.outputSize = lpOutBuffer != nullptr ? nOutBufferSize : 0;
+  setup.overlapped = lpOverlapped;
+  return SubmitRequest(hDevice, std::move(setup), lpBytesReturned);
+}
+
+BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                     LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
+  if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) return Fail(ERROR_INVALID_PARAMETER);
+  IoRequestSetup setup;
+  setup.kind = IoRequest::Kind::Read;
+  setup.output = lpBuffer;
+  setup.outputSize = nNumberOfBytesToRead;
+  setup.overlapped = lpOverlapped;
+  return SubmitRequest(hFile, std::move(setup), lpNumberOfBytesRead);
+}
+
+BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
+                      LPOVERLAPPED lpOverlapped) {
+  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
+  if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
+  IoRequestSetup setup;
+  setup.kind = IoRequest::Kind::Write;
+  setup.input = lpBuffer;
+  setup.inputSize = nNumberOfBytesToWrite;
+  setup.overlapped = lpOverlapped;
+  return SubmitRequest(hFile, std::move(setup), lpNumberOfBytesWritten);
+}
+
+BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
+                                BOOL bWait) {
+  auto file = LookupHandleAs<FileObject>(hFile, ObjectKind::File);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  if (lpOverlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
+
+  DWORD error;
+  DWORD bytes;
+  if (std::shared_ptr<IoRequestImpl> request = file->FindOutstanding(lpOverlapped)) {
+    // The wait is on the request itself, so it needs no event in the record.
+    if (!bWait && !request->completed()) return Fail(ERROR_IO_INCOMPLETE);
+    request->WaitFinished();
+    error = request->error();
+    bytes = request->bytes();
+  } else {
+    // Completed and gone from the outstanding list: the record holds the result.
+    if (lpOverlapped->Internal == STATUS_PENDING) return Fail(ERROR_IO_INCOMPLETE);
+    error = static_cast<DWORD>(lpOverlapped->Internal);
+    bytes = static_cast<DWORD>(lpOverlapped->InternalHigh);
+  }
+  if (lpNumberOfBytesTransferred != nullptr) *lpNumberOfBytesTransferred = bytes;
+  if (error != ERROR_SUCCESS) return Fail(error);
+  return TRUE;
+}
+
+BOOL WINAPI CancelIo(HANDLE hFile) {
+  auto file = LookupHandleAs<FileObject>(hFile, ObjectKind::File);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  file->CancelAll();
+  return TRUE;
+}

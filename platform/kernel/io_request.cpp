@@ -1,0 +1,86 @@
+#include "kernel/io_request.h"
+
+#include <algorithm>
+
+#include "kernel/file_object.h"
+
+namespace vx::platform::kernel {
+
+void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
+  // A device cannot report more bytes than the buffer it was given.
+  const DWORD capacity = setup_.kind == Kind::Write ? setup_.inputSize : setup_.outputSize;
+  bytes = std::min(bytes, capacity);
+  // Stay alive to the end even if the file's reference is the last one.
+  std::shared_ptr<IoRequestImpl> self = shared_from_this();
+  std::function<void()> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (completed_) return;
+    completed_ = true;
+    error_ = error;
+    bytes_ = bytes;
+    dropped = std::move(cancelRoutine_);
+  }
+  if (setup_.overlapped != nullptr) {
+    setup_.overlapped->Internal = error;
+    setup_.overlapped->InternalHigh = bytes;
+  }
+  if (setup_.event) setup_.event->Set();
+  file_->RequestFinished(this);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    finished_ = true;
+  }
+  finishedChanged_.notify_all();
+}
+
+bool IoRequestImpl::completed() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return completed_;
+}
+
+void IoRequestImpl::SetCancelRoutine(std::function<void()> routine) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (completed_) return;
+    if (!cancelled_) {
+      cancelRoutine_ = std::move(routine);
+      return;
+    }
+  }
+  if (routine) routine();
+}
+
+bool IoRequestImpl::cancelled() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return cancelled_;
+}
+
+void IoRequestImpl::Cancel() {
+  std::function<void()> routine;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (completed_ || cancelled_) return;
+    cancelled_ = true;
+    routine = std::move(cancelRoutine_);
+    cancelRoutine_ = nullptr;
+  }
+  if (routine) routine();
+}
+
+void IoRequestImpl::WaitFinished() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  finishedChanged_.wait(lock, [this] { return finished_; });
+}
+
+DWORD IoRequestImpl::error() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return error_;
+}
+
+DWORD IoRequestImpl::bytes() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return bytes_;
+}
+
+}  // namespace vx::platform::kernel

@@ -1,0 +1,71 @@
+// The platform's IoRequest: one ReadFile, WriteFile or DeviceIoControl on a file.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "kernel/events.h"
+#include "platform/device.h"
+
+namespace vx::platform::kernel {
+
+class FileObject;
+
+struct IoRequestSetup {
+  IoRequest::Kind kind = IoRequest::Kind::Control;
+  DWORD code = 0;
+  const void* input = nullptr;
+  DWORD inputSize = 0;
+  void* output = nullptr;
+  DWORD outputSize = 0;
+  LPOVERLAPPED overlapped = nullptr;
+  std::shared_ptr<EventObject> event;  // the OVERLAPPED's event, if any
+};
+
+class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRequestImpl> {
+ public:
+  IoRequestImpl(std::shared_ptr<FileObject> file, IoRequestSetup setup)
+      : file_(std::move(file)), setup_(std::move(setup)) {}
+
+  Kind kind() const override { return setup_.kind; }
+  DWORD code() const override { return setup_.code; }
+  const void* input() const override { return setup_.input; }
+  DWORD inputSize() const override { return setup_.inputSize; }
+  void* output() const override { return setup_.output; }
+  DWORD outputSize() const override { return setup_.outputSize; }
+  bool overlapped() const override { return setup_.overlapped != nullptr; }
+
+  // Stores the result, then fills the OVERLAPPED, signals its event, leaves the
+  // file's outstanding list and wakes those waiting for the request, in that order.
+  void Complete(DWORD error, DWORD bytes) override;
+  bool completed() const override;
+
+  void SetCancelRoutine(std::function<void()> routine) override;
+  bool cancelled() const override;
+  // Marks the request cancelled and runs its cancel routine, if any (once).
+  void Cancel();
+
+  LPOVERLAPPED overlappedRecord() const { return setup_.overlapped; }
+  // Blocks until Complete has done all its work.
+  void WaitFinished();
+  // The result; valid once completed().
+  DWORD error() const;
+  DWORD bytes() const;
+
+ private:
+  const std::shared_ptr<FileObject> file_;
+  const IoRequestSetup setup_;
+
+  mutable std::mutex mutex_;
+  std::condition_variable finishedChanged_;
+  bool completed_ = false;
+  bool finished_ = false;
+  bool cancelled_ = false;
+  DWORD error_ = ERROR_SUCCESS;
+  DWORD bytes_ = 0;
+  std::function<void()> cancelRoutine_;
+};
+
+}  // namespace vx::platform::kernel

@@ -1,0 +1,76 @@
+// Modules over the dynamic loader.
+//
+// GetProcAddress also resolves decorated Windows names: when "_Name@N" is not
+// found as it stands, the plain "Name" is looked up, so that one calling source
+// loads the library the same way on every target.
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+#include "win32/api.h"
+
+namespace {
+
+// "_Name@12" -> "Name"; "" when NAME is not decorated that way.
+std::string UndecoratedName(const char* name) {
+  std::string text = name;
+  size_t at = text.rfind('@');
+  if (text.size() < 3 || text[0] != '_' || at == std::string::npos || at < 2 || at + 1 == text.size()) return {};
+  for (size_t i = at + 1; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return {};
+  }
+  return text.substr(1, at - 1);
+}
+
+bool IsOrdinal(LPCSTR name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
+
+}  // namespace
+
+HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
+  if (lpLibFileName == nullptr || *lpLibFileName == '\0') {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  void* module = dlopen(lpLibFileName, RTLD_NOW | RTLD_LOCAL);
+  if (module == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
+  return static_cast<HMODULE>(module);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
+  if (hLibModule == nullptr || dlclose(hLibModule) != 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
+  if (hModule == nullptr || lpProcName == nullptr || IsOrdinal(lpProcName)) {
+    SetLastError(hModule == nullptr ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* symbol = dlsym(hModule, lpProcName);
+  if (symbol == nullptr) {
+    std::string plain = UndecoratedName(lpProcName);
+    if (!plain.empty()) symbol = dlsym(hModule, plain.c_str());
+  }
+  if (symbol == nullptr) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
+  // GetModuleHandleA takes no reference: the extra one dlopen takes is dropped
+  // at once, which leaves the module as loaded as it was.
+  void* module = dlopen(lpModuleName, RTLD_NOW | RTLD_NOLOAD);
+  if (module == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (lpModuleName != nullptr) dlclose(module);
+  return static_cast<HMODULE>(module);
+}
