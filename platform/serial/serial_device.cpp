@@ -1,0 +1,388 @@
+#include "platform/serial_device.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include "serial/read_timeouts.h"
+
+namespace vx::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+DCB DefaultCommState() {
+  DCB dcb{};
+  dcb.DCBlength = sizeof(DCB);
+  dcb.BaudRate = CBR_9600;
+  dcb.fBinary = 1;
+  dcb.fDtrControl = DTR_CONTROL_ENABLE;
+  dcb.fRtsControl = RTS_CONTROL_ENABLE;
+  dcb.fTXContinueOnXoff = 1;
+  dcb.XonLim = 2048;
+  dcb.XoffLim = 512;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
+  return dcb;
+}
+
+bool ValidCommState(const DCB& dcb) {
+  return dcb.BaudRate != 0 && dcb.ByteSize >= 5 && dcb.ByteSize <= 8 && dcb.Parity <= SPACEPARITY &&
+         dcb.StopBits <= TWOSTOPBITS && !(dcb.ByteSize == 5 && dcb.StopBits == TWOSTOPBITS) &&
+         !(dcb.ByteSize > 5 && dcb.StopBits == ONE5STOPBITS);
+}
+
+struct Completion {
+  IoRequestPtr request;
+  DWORD error;
+  DWORD bytes;
+};
+using Completions = std::vector<Completion>;
+
+// Completes requests; always called without the device's lock held.
+void Finish(const Completions& completions) {
+  for (const Completion& c : completions) c.request->Complete(c.error, c.bytes);
+}
+
+}  // namespace
+
+struct SerialDevice::PendingRead {
+  IoRequestPtr request;
+  BYTE* buffer = nullptr;
+  DWORD wanted = 0;
+  DWORD taken = 0;
+  bool started = false;
+  ReadTimeouts timeouts;
+  Clock::time_point totalDeadline;
+  Clock::time_point lastByte;
+};
+
+struct SerialDevice::Core {
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool open = false;
+  bool stopping = false;
+  DCB dcb = DefaultCommState();
+  COMMTIMEOUTS timeouts{};
+  std::deque<BYTE> received;
+  std::deque<std::shared_ptr<PendingRead>> reads;
+  std::atomic<bool> transmitAborted{false};
+
+  // Serves the reads in order from the receive buffer; those that end now are
+  // removed and added to OUT.
+  void ServeLocked(Clock::time_point now, Completions& out) {
+    while (!reads.empty()) {
+      PendingRead& read = *reads.front();
+      if (!read.started) {
+        read.started = true;
+        read.timeouts = ReadTimeouts::For(timeouts, read.wanted);
+        if (read.timeouts.total) read.totalDeadline = now + *read.timeouts.total;
+      }
+      DWORD moved = static_cast<DWORD>(std::min<size_t>(received.size(), read.wanted - read.taken));
+      if (moved != 0) {
+        std::copy_n(received.begin(), moved, read.buffer + read.taken);
+        received.erase(received.begin(), received.begin() + moved);
+        read.taken += moved;
+        read.lastByte = now;
+      }
+      if (!ReadEnds(read, now)) break;
+      out.push_back({read.request, ERROR_SUCCESS, read.taken});
+      reads.pop_front();
+    }
+  }
+
+  static bool ReadEnds(const PendingRead& read, Clock::time_point now) {
+    if (read.taken == read.wanted) return true;
+    const ReadTimeouts& t = read.timeouts;
+    switch (t.mode) {
+      case ReadTimeouts::Mode::WaitForAll:
+        return false;
+      case ReadTimeouts::Mode::ReturnAtOnce:
+        return true;
+      case ReadTimeouts::Mode::WaitForAny:
+        return read.taken != 0 || now >= read.totalDeadline;
+      case ReadTimeouts::Mode::Timed:
+        return (t.total && now >= read.totalDeadline) ||
+               (t.interval && read.taken != 0 && now >= read.lastByte + *t.interval);
+    }
+    return false;
+  }
+
+  // When the read being served next needs attention without a new byte.
+  std::optional<Clock::time_point> NextDeadlineLocked() const {
+    if (reads.empty() || !reads.front()->started) return std::nullopt;
+    const PendingRead& read = *reads.front();
+    std::optional<Clock::time_point> deadline;
+    if (read.timeouts.total) deadline = read.totalDeadline;
+    if (read.timeouts.mode == ReadTimeouts::Mode::Timed && read.timeouts.interval && read.taken != 0) {
+      Clock::time_point gap = read.lastByte + *read.timeouts.interval;
+      if (!deadline || gap < *deadline) deadline = gap;
+    }
+    return deadline;
+  }
+
+  void AbortReadsLocked(Completions& out) {
+    for (const auto& read : reads) out.push_back({read->request, ERROR_OPERATION_ABORTED, read->taken});
+    reads.clear();
+  }
+
+  // Removes READ if it is still queued; false when it has already completed.
+  bool CancelLocked(const std::shared_ptr<PendingRead>& read, Completions& out) {
+    auto it = std::find(reads.begin(), reads.end(), read);
+    if (it == reads.end()) return false;
+    out.push_back({read->request, ERROR_OPERATION_ABORTED, read->taken});
+    reads.erase(it);
+    return true;
+  }
+
+  // The worker thread of an open device: ends reads whose time-outs expire and
+  // those that bytes arriving from Receive satisfy.
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex);
+    while (!stopping) {
+      Completions done;
+      ServeLocked(Clock::now(), done);
+      if (!done.empty()) {
+        lock.unlock();
+        Finish(done);
+        lock.lock();
+        continue;
+      }
+      if (auto deadline = NextDeadlineLocked())
+        wake.wait_until(lock, *deadline);
+      else
+        wake.wait(lock);
+    }
+  }
+};
+
+SerialDevice::SerialDevice() : core_(std::make_shared<Core>()) {}
+
+SerialDevice::~SerialDevice() { StopWorker(); }
+
+void SerialDevice::StartWorker() {
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->stopping = false;
+  }
+  worker_ = std::thread([core = core_] { core->Run(); });
+}
+
+void SerialDevice::StopWorker() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->stopping = true;
+  }
+  core_->wake.notify_all();
+  worker_.join();
+}
+
+DWORD SerialDevice::Open(const OpenParameters& parameters) {
+  std::lock_guard<std::mutex> serialise(openMutex_);
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (core_->open) return ERROR_ACCESS_DENIED;
+    core_->open = true;
+    core_->received.clear();
+  }
+  StartWorker();
+  DWORD error = OnOpen(parameters);
+  if (error == ERROR_SUCCESS) return ERROR_SUCCESS;
+  Completions aborted;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    core_->open = false;
+    core_->AbortReadsLocked(aborted);
+    core_->received.clear();
+  }
+  StopWorker();
+  Finish(aborted);
+  return error;
+}
+
+void SerialDevice::Close() {
+  std::lock_guard<std::mutex> serialise(openMutex_);
+  Completions aborted;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (!core_->open) return;
+    core_->open = false;
+    core_->AbortReadsLocked(aborted);
+    core_->received.clear();
+  }
+  StopWorker();
+  Finish(aborted);
+  OnClose();
+}
+
+bool SerialDevice::isOpen() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->open;
+}
+
+void SerialDevice::Submit(const IoRequestPtr& request) {
+  switch (request->kind()) {
+    case IoRequest::Kind::Read:
+      SubmitRead(request);
+      return;
+    case IoRequest::Kind::Write:
+      SubmitWrite(request);
+      return;
+    case IoRequest::Kind::Control:
+      request->Complete(ERROR_INVALID_FUNCTION, 0);
+      return;
+  }
+}
+
+void SerialDevice::SubmitRead(const IoRequestPtr& request) {
+  if (request->output() == nullptr && request->outputSize() != 0) {
+    request->Complete(ERROR_INVALID_PARAMETER, 0);
+    return;
+  }
+  auto read = std::make_shared<PendingRead>();
+  read->request = request;
+  read->buffer = static_cast<BYTE*>(request->output());
+  read->wanted = request->outputSize();
+
+  Completions done;
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (!core_->open) {
+      done.push_back({request, ERROR_INVALID_HANDLE, 0});
+    } else {
+      core_->reads.push_back(read);
+      core_->ServeLocked(Clock::now(), done);
+      pending = std::find(core_->reads.begin(), core_->reads.end(), read) != core_->reads.end();
+    }
+  }
+  core_->wake.notify_all();  // the worker times the read from here on
+  Finish(done);
+  if (!pending) return;
+  // Installed without the lock held: it runs at once if the request was
+  // cancelled already.
+  request->SetCancelRoutine([weakCore = std::weak_ptr<Core>(core_), weakRead = std::weak_ptr<PendingRead>(read)] {
+    auto core = weakCore.lock();
+    auto read = weakRead.lock();
+    if (!core || !read) return;
+    Completions cancelled;
+    {
+      std::lock_guard<std::mutex> lock(core->mutex);
+      if (!core->CancelLocked(read, cancelled)) return;
+    }
+    core->wake.notify_all();  // the next read, if any, starts now
+    Finish(cancelled);
+  });
+}
+
+void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
+  const DWORD count = request->inputSize();
+  if (request->input() == nullptr && count != 0) {
+    request->Complete(ERROR_INVALID_PARAMETER, 0);
+    return;
+  }
+  std::lock_guard<std::mutex> oneAtATime(transmitMutex_);
+  if (!isOpen()) {
+    request->Complete(ERROR_INVALID_HANDLE, 0);
+    return;
+  }
+  if (count == 0) {
+    request->Complete(ERROR_SUCCESS, 0);
+    return;
+  }
+  core_->transmitAborted = false;
+  // The device outlives the requests on its open handles, so `this` is safe here.
+  request->SetCancelRoutine([this] {
+    core_->transmitAborted = true;
+    CancelTransmit();
+  });
+  DWORD sent = 0;
+  DWORD error = core_->transmitAborted ? ERROR_SUCCESS
+                                       : Transmit(static_cast<const BYTE*>(request->input()), count, &sent);
+  sent = std::min(sent, count);
+  if (error == ERROR_SUCCESS && sent < count && core_->transmitAborted) error = ERROR_OPERATION_ABORTED;
+  request->Complete(error, sent);
+}
+
+void SerialDevice::Receive(const void* bytes, size_t count) {
+  if (count == 0 || bytes == nullptr) return;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (!core_->open) return;
+    size_t room = kReceiveBufferSize - std::min(kReceiveBufferSize, core_->received.size());
+    const BYTE* first = static_cast<const BYTE*>(bytes);
+    core_->received.insert(core_->received.end(), first, first + std::min(count, room));
+  }
+  core_->wake.notify_all();
+}
+
+DCB SerialDevice::commState() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->dcb;
+}
+
+COMMTIMEOUTS SerialDevice::commTimeouts() const {
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  return core_->timeouts;
+}
+
+DWORD SerialDevice::GetCommState(DCB* dcb) {
+  if (dcb == nullptr) return ERROR_INVALID_PARAMETER;
+  *dcb = commState();
+  return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::SetCommState(const DCB& requested) {
+  if (!ValidCommState(requested)) return ERROR_INVALID_PARAMETER;
+  DCB dcb = requested;
+  dcb.DCBlength = sizeof(DCB);
+  std::lock_guard<std::mutex> serialise(openMutex_);
+  if (DWORD error = OnCommStateChanged(dcb); error != ERROR_SUCCESS) return error;
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->dcb = dcb;
+  return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::GetCommTimeouts(COMMTIMEOUTS* timeouts) {
+  if (timeouts == nullptr) return ERROR_INVALID_PARAMETER;
+  *timeouts = commTimeouts();
+  return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
+  // The one combination Win32 rejects: every read time-out MAXDWORD.
+  if (timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == MAXDWORD &&
+      timeouts.ReadTotalTimeoutConstant == MAXDWORD)
+    return ERROR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> lock(core_->mutex);
+  core_->timeouts = timeouts;
+  return ERROR_SUCCESS;
+}
+
+DWORD SerialDevice::PurgeComm(DWORD flags) {
+  constexpr DWORD kKnown = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+  if ((flags & ~kKnown) != 0) return ERROR_INVALID_PARAMETER;
+  Completions aborted;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
+    if (flags & PURGE_RXABORT) core_->AbortReadsLocked(aborted);
+    if (flags & PURGE_RXCLEAR) core_->received.clear();
+  }
+  Finish(aborted);
+  if (flags & PURGE_TXABORT) {
+    core_->transmitAborted = true;
+    CancelTransmit();
+  }
+  return ERROR_SUCCESS;
+}
+
+}  // namespace vx::platform
