@@ -171,6 +171,8 @@ typedef struct _RTL_CRITICAL_SECTION {
 #define NOPARITY 0
 #define ODDPARITY 1
 #define EVENPARITY 2
+#define MARKPARITY 3
+#define SPACEPARITY 4
 #define ONESTOPBIT 0
 #define ONE5STOPBITS 1
 #define TWOSTOPBITS 2
