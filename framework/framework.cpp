@@ -1,1 +1,0 @@
-// Run-time support shared by the library layers.
