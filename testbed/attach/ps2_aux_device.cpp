@@ -1,0 +1,111 @@
+#include "testbed/attach/ps2_aux_device.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace vx::testbed {
+
+Ps2AuxDevice::Ps2AuxDevice(std::shared_ptr<ControllerFirmware> firmware) : firmware_(std::move(firmware)) {
+  firmware_->SetSink([this](const uint8_t* bytes, size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (open_) pending_.insert(pending_.end(), bytes, bytes + count);
+  });
+}
+
+Ps2AuxDevice::~Ps2AuxDevice() { firmware_->SetSink(nullptr); }
+
+DWORD Ps2AuxDevice::Open(const vx::platform::OpenParameters& parameters) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = true;
+  pending_.clear();
+  lastOpenName_ = parameters.name;
+  return ERROR_SUCCESS;
+}
+
+void Ps2AuxDevice::Close() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  open_ = false;
+  pending_.clear();
+}
+
+void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
+  using Kind = vx::platform::IoRequest::Kind;
+  if (request->kind() != Kind::Control) {
+    request->Complete(ERROR_INVALID_FUNCTION, 0);
+    return;
+  }
+  const DWORD code = request->code();
+  const auto* in = static_cast<const uint8_t*>(request->input());
+  const DWORD inSize = in ? request->inputSize() : 0;
+  Bytes toSend;
+  DWORD error = ERROR_SUCCESS;
+  DWORD bytes = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    requests_.push_back(Request{code, Bytes(in, in + inSize), std::chrono::steady_clock::now()});
+    if (failing_.count(code)) {
+      error = ERROR_GEN_FAILURE;
+    } else if (code == kOpenContext) {
+      if (request->output() == nullptr || request->outputSize() < 4) {
+        error = ERROR_INSUFFICIENT_BUFFER;
+      } else {
+        const DWORD context = nextContext_++;
+        std::memcpy(request->output(), &context, 4);
+        handedOut_.push_back(context);
+        bytes = 4;
+      }
+    } else if (code == kCloseContext) {
+      DWORD context = 0;
+      if (inSize >= 4) std::memcpy(&context, in, 4);
+      returned_.push_back(context);
+    } else if (code == kReadBytes) {
+      // The caller's own buffer receives the bytes: it is the request's input.
+      const DWORD n = static_cast<DWORD>(std::min<size_t>(inSize, pending_.size()));
+      if (n > 0) {
+        std::memcpy(const_cast<uint8_t*>(in), pending_.data(), n);
+        pending_.erase(pending_.begin(), pending_.begin() + n);
+      }
+      bytes = n;
+    } else if (code == kWriteBytes) {
+      toSend.assign(in, in + inSize);
+      bytes = inSize;
+    } else {
+      error = ERROR_INVALID_FUNCTION;
+    }
+  }
+  if (!toSend.empty()) firmware_->HostWrite(toSend.data(), toSend.size());
+  request->Complete(error, bytes);
+}
+
+void Ps2AuxDevice::FailRequest(DWORD code) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  failing_.insert(code);
+}
+
+std::vector<Ps2AuxDevice::Request> Ps2AuxDevice::Requests() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return requests_;
+}
+
+size_t Ps2AuxDevice::RequestCount(DWORD code) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return static_cast<size_t>(
+      std::count_if(requests_.begin(), requests_.end(), [code](const Request& r) { return r.code == code; }));
+}
+
+std::vector<DWORD> Ps2AuxDevice::ContextsHandedOut() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return handedOut_;
+}
+
+std::vector<DWORD> Ps2AuxDevice::ContextsReturned() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return returned_;
+}
+
+std::string Ps2AuxDevice::LastOpenName() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return lastOpenName_;
+}
+
+}  // namespace vx::testbed

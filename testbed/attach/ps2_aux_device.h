@@ -1,0 +1,67 @@
+// The package's PS/2 auxiliary-port device ("PS2AUX") with the simulated
+// controller behind it. It knows four private device-control requests:
+//   512  hand out a 4-byte context (output 4 bytes)
+//   513  take the context back (input 4 bytes)
+//   514  copy the bytes received so far into the input buffer itself, up to its
+//        size; the returned byte count says how many (0: nothing pending);
+//        never blocks
+//   515  send the input bytes; returns their count
+// Everything else fails with ERROR_INVALID_FUNCTION.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "platform/device.h"
+#include "testbed/controller/controller_firmware.h"
+
+namespace vx::testbed {
+
+class Ps2AuxDevice : public vx::platform::Device {
+ public:
+  static constexpr DWORD kOpenContext = 512;
+  static constexpr DWORD kCloseContext = 513;
+  static constexpr DWORD kReadBytes = 514;
+  static constexpr DWORD kWriteBytes = 515;
+
+  struct Request {
+    DWORD code;
+    Bytes input;
+    std::chrono::steady_clock::time_point at;
+  };
+
+  explicit Ps2AuxDevice(std::shared_ptr<ControllerFirmware> firmware);
+  ~Ps2AuxDevice() override;
+
+  DWORD Open(const vx::platform::OpenParameters& parameters) override;
+  void Close() override;
+  void Submit(const vx::platform::IoRequestPtr& request) override;
+
+  // Fails this request code from now on (ERROR_GEN_FAILURE).
+  void FailRequest(DWORD code);
+  // Every request received (514 polls included), in order.
+  std::vector<Request> Requests() const;
+  size_t RequestCount(DWORD code) const;
+  // Contexts handed out by 512 and given back by 513.
+  std::vector<DWORD> ContextsHandedOut() const;
+  std::vector<DWORD> ContextsReturned() const;
+  // The name the last open used (as the caller spelled it).
+  std::string LastOpenName() const;
+
+ private:
+  std::shared_ptr<ControllerFirmware> firmware_;
+  mutable std::mutex mutex_;
+  bool open_ = false;
+  Bytes pending_;
+  std::set<DWORD> failing_;
+  std::vector<Request> requests_;
+  std::vector<DWORD> handedOut_;
+  std::vector<DWORD> returned_;
+  DWORD nextContext_ = 0x5A000001;
+  std::string lastOpenName_;
+};
+
+}  // namespace vx::testbed
