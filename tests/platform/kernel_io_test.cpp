@@ -1,0 +1,232 @@
+// Synchronous and overlapped I/O on device handles.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "Win32Api.h"
+#include "kernel_test_device.h"
+
+namespace {
+
+using kernel_test::kEchoAtOnce;
+using kernel_test::kFailAtOnce;
+using kernel_test::kPending;
+using kernel_test::RegisteredDevice;
+using Kind = vx::platform::IoRequest::Kind;
+
+class KernelIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(registration_.registered());
+    file_ = CreateFileA(registration_.path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                        FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(file_, INVALID_HANDLE_VALUE);
+    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event_, nullptr);
+  }
+  void TearDown() override {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    CloseHandle(event_);
+  }
+  OVERLAPPED Overlapped() {
+    OVERLAPPED ov{};
+    ov.hEvent = event_;
+    return ov;
+  }
+  kernel_test::ScriptedDevice& device() { return registration_.device(); }
+
+  RegisteredDevice registration_{"KernelIoTest"};
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  HANDLE event_ = nullptr;
+};
+
+TEST_F(KernelIo, SynchronousControlEchoesAndReportsBytes) {
+  char in[4] = {'a', 'b', 'c', 'd'};
+  char out[8] = {};
+  DWORD n = 77;
+  ASSERT_TRUE(DeviceIoControl(file_, kEchoAtOnce, in, sizeof in, out, sizeof out, &n, nullptr));
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(std::memcmp(out, in, 4), 0);
+  EXPECT_FALSE(device().lastRequest()->overlapped());
+
+  // A failed request leaves the byte count alone and sets the last error.
+  n = 77;
+  SetLastError(0);
+  EXPECT_FALSE(DeviceIoControl(file_, kFailAtOnce, nullptr, 0, nullptr, 0, &n, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_EQ(n, 77u);
+}
+
+TEST_F(KernelIo, SynchronousCallWaitsForALaterCompletion) {
+  std::thread completer([&] {
+    ASSERT_TRUE(device().WaitPending(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device().CompleteOldest(Kind::Control, "xyz");
+  });
+  char out[8] = {};
+  DWORD n = 0;
+  EXPECT_TRUE(DeviceIoControl(file_, kPending, nullptr, 0, out, sizeof out, &n, nullptr));
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(std::string(out, 3), "xyz");
+  completer.join();
+}
+
+TEST_F(KernelIo, OverlappedCompletedAtOnceSucceedsAndStillFillsTheRecord) {
+  char in[2] = {'h', 'i'};
+  char out[2] = {};
+  DWORD n = 0;
+  OVERLAPPED ov = Overlapped();
+  ASSERT_TRUE(DeviceIoControl(file_, kEchoAtOnce, in, 2, out, 2, &n, &ov));
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(ov.Internal, 0u);
+  EXPECT_EQ(ov.InternalHigh, 2u);
+  EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(device().lastRequest()->overlapped());
+
+  ov = Overlapped();
+  EXPECT_FALSE(DeviceIoControl(file_, kFailAtOnce, nullptr, 0, nullptr, 0, &n, &ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+  EXPECT_EQ(ov.Internal, static_cast<ULONG_PTR>(ERROR_GEN_FAILURE));
+}
+
+TEST_F(KernelIo, OverlappedPendingCompletesIntoTheRecordAndSignalsTheEvent) {
+  SetEvent(event_);  // a stale signal is cleared by the call
+  char out[16] = {};
+  OVERLAPPED ov = Overlapped();
+  EXPECT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  EXPECT_EQ(ov.Internal, static_cast<ULONG_PTR>(STATUS_PENDING));
+  EXPECT_EQ(ov.InternalHigh, 0u);
+  EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  DWORD n = 99;
+  EXPECT_FALSE(GetOverlappedResult(file_, &ov, &n, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+
+  std::thread completer([&] { device().CompleteOldest(Kind::Read, "hello"); });
+  EXPECT_EQ(WaitForSingleObject(event_, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+  completer.join();
+  EXPECT_EQ(ov.Internal, 0u);
+  EXPECT_EQ(ov.InternalHigh, 5u);
+  EXPECT_TRUE(GetOverlappedResult(file_, &ov, &n, FALSE));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(std::string(out, 5), "hello");
+}
+
+TEST_F(KernelIo, GetOverlappedResultWaitsOnTheRequestWithoutAnEvent) {
+  char out[4] = {};
+  OVERLAPPED ov{};  // no event
+  ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &ov));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  std::thread completer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    device().CompleteOldest(Kind::Read, "ab", ERROR_MORE_DATA);
+  });
+  DWORD n = 0;
+  EXPECT_FALSE(GetOverlappedResult(file_, &ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MORE_DATA));
+  EXPECT_EQ(n, 2u);
+  completer.join();
+}
+
+TEST_F(KernelIo, CancelIoAbortsPendingRequestsWithoutWaiting) {
+  char out[4] = {};
+  OVERLAPPED read = Overlapped();
+  OVERLAPPED control{};
+  ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &read));
+  ASSERT_FALSE(DeviceIoControl(file_, kPending, nullptr, 0, nullptr, 0, nullptr, &control));
+  ASSERT_EQ(device().pendingCount(), 2u);
+
+  EXPECT_TRUE(CancelIo(file_));
+  DWORD n = 5;
+  for (OVERLAPPED* ov : {&read, &control}) {
+    EXPECT_FALSE(GetOverlappedResult(file_, ov, &n, TRUE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(n, 0u);
+  }
+  EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(device().pendingCount(), 0u);
+}
+
+TEST_F(KernelIo, ReadStaysOutstandingWhileWritesProceed) {
+  char in[8] = {};
+  OVERLAPPED read = Overlapped();
+  ASSERT_FALSE(ReadFile(file_, in, sizeof in, nullptr, &read));
+  ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+
+  HANDLE writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  OVERLAPPED write{};
+  write.hEvent = writeEvent;
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(file_, "ping", 4, &n, &write));
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(WaitForSingleObject(writeEvent, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(WriteFile(file_, "pong", 4, &n, nullptr));
+  EXPECT_EQ(device().written(), "pingpong");
+
+  EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  device().CompleteOldest(Kind::Read, "reply");
+  EXPECT_TRUE(GetOverlappedResult(file_, &read, &n, TRUE));
+  EXPECT_EQ(n, 5u);
+  CloseHandle(writeEvent);
+}
+
+TEST_F(KernelIo, ControlsFromSeveralThreadsAreOutstandingAtOnce) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> callers;
+  std::atomic<int> succeeded{0};
+  for (int i = 0; i < kThreads; ++i) {
+    callers.emplace_back([&] {
+      char out[4];
+      DWORD n = 0;
+      if (DeviceIoControl(file_, kPending, nullptr, 0, out, sizeof out, &n, nullptr) && n == 1) ++succeeded;
+    });
+  }
+  ASSERT_TRUE(device().WaitPending(kThreads));
+  for (int i = 0; i < kThreads; ++i) device().CompleteOldest(Kind::Control, "!");
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(succeeded.load(), kThreads);
+}
+
+TEST_F(KernelIo, CloseCancelsOutstandingRequestsBeforeTheDeviceCloses) {
+  char out[4] = {};
+  OVERLAPPED ov = Overlapped();
+  ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &ov));
+  ASSERT_TRUE(CloseHandle(file_));
+  file_ = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(device().closes(), 1);
+  EXPECT_EQ(device().uncompletedAtClose(), 0);
+  EXPECT_EQ(ov.Internal, static_cast<ULONG_PTR>(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+}
+
+TEST_F(KernelIo, NullOrClosedHandleFailsAtOnceAndLeavesTheEventAlone) {
+  HANDLE gone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  CloseHandle(gone);
+
+  SetEvent(event_);
+  for (HANDLE bad : {static_cast<HANDLE>(nullptr), gone, event_}) {
+    OVERLAPPED ov = Overlapped();
+    ov.Internal = 1234;
+    DWORD n = 7;
+    SetLastError(0);
+    EXPECT_FALSE(DeviceIoControl(bad, kEchoAtOnce, nullptr, 0, nullptr, 0, &n, &ov));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(ReadFile(bad, &n, 1, nullptr, &ov));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    EXPECT_FALSE(DeviceIoControl(bad, kEchoAtOnce, nullptr, 0, nullptr, 0, &n, nullptr));
+    EXPECT_EQ(ov.Internal, 1234u);
+    EXPECT_EQ(n, 7u);
+    EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // still signalled
+  }
+  // An OVERLAPPED whose event is not an event handle is refused before the device sees it.
+  OVERLAPPED ov{};
+  ov.hEvent = gone;
+  EXPECT_FALSE(DeviceIoControl(file_, kPending, nullptr, 0, nullptr, 0, nullptr, &ov));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(device().pendingCount(), 0u);
+}
+
+}  // namespace

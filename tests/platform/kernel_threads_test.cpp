@@ -1,0 +1,110 @@
+// Threads from _beginthreadex: identifiers, exit codes, waits, suspension.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Win32Api.h"
+#include "platform/kernel_stats.h"
+
+namespace {
+
+struct Gate {
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<DWORD> idInThread{0};
+  std::atomic<bool> ran{false};
+  ~Gate() { CloseHandle(release); }
+};
+
+unsigned __stdcall WaitForGate(void* context) {
+  auto* gate = static_cast<Gate*>(context);
+  gate->idInThread = GetCurrentThreadId();
+  gate->ran = true;
+  WaitForSingleObject(gate->release, INFINITE);
+  return 42;
+}
+
+HANDLE Start(Gate* gate, unsigned flags = 0, unsigned* id = nullptr) {
+  return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitForGate, gate, flags, id));
+}
+
+TEST(KernelThreads, ExitCodeIsStillActiveUntilTheProcedureReturns) {
+  Gate gate;
+  unsigned id = 0;
+  HANDLE thread = Start(&gate, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+  EXPECT_EQ(WaitForSingleObject(thread, 30), static_cast<DWORD>(WAIT_TIMEOUT));
+
+  SetEvent(gate.release);
+  EXPECT_EQ(WaitForSingleObject(thread, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // stays signalled
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 42u);
+  EXPECT_EQ(gate.idInThread.load(), id);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_FALSE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(KernelThreads, IdentifiersAreNonZeroAndDistinct) {
+  DWORD main = GetCurrentThreadId();
+  EXPECT_NE(main, 0u);
+  EXPECT_EQ(GetCurrentThreadId(), main);
+  DWORD fromStdThread = 0;
+  std::thread([&] { fromStdThread = GetCurrentThreadId(); }).join();
+  Gate gate;
+  SetEvent(gate.release);
+  HANDLE thread = Start(&gate);
+  WaitForSingleObject(thread, 2000);
+  CloseHandle(thread);
+  EXPECT_NE(fromStdThread, 0u);
+  EXPECT_NE(fromStdThread, main);
+  EXPECT_NE(gate.idInThread.load(), 0u);
+  EXPECT_NE(gate.idInThread.load(), main);
+  EXPECT_NE(gate.idInThread.load(), fromStdThread);
+}
+
+TEST(KernelThreads, SuspendedThreadRunsOnlyAfterResume) {
+  Gate gate;
+  SetEvent(gate.release);
+  HANDLE thread = Start(&gate, CREATE_SUSPENDED);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, 50), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_FALSE(gate.ran.load());
+  EXPECT_EQ(ResumeThread(thread), 1u);
+  EXPECT_EQ(WaitForSingleObject(thread, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(gate.ran.load());
+  EXPECT_EQ(ResumeThread(thread), 0u);
+  CloseHandle(thread);
+  EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
+}
+
+TEST(KernelThreads, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
+  const vx::platform::KernelStats before = vx::platform::GetKernelStats();
+  Gate gate;
+  HANDLE thread = Start(&gate);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(vx::platform::GetKernelStats().openThreads, before.openThreads + 1);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_EQ(vx::platform::GetKernelStats().openThreads, before.openThreads);
+  EXPECT_EQ(vx::platform::GetKernelStats().liveThreads, before.liveThreads + 1);
+
+  SetEvent(gate.release);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (vx::platform::GetKernelStats().liveThreads != before.liveThreads &&
+         std::chrono::steady_clock::now() < deadline) {
+    Sleep(5);
+  }
+  EXPECT_TRUE(gate.ran.load());
+  EXPECT_EQ(vx::platform::GetKernelStats().liveThreads, before.liveThreads);
+}
+
+TEST(KernelThreads, NullProcedureFails) {
+  EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+}  // namespace

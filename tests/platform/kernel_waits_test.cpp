@@ -1,0 +1,170 @@
+// Events, waits and critical sections.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Win32Api.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+long long MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+}
+
+TEST(KernelEvents, ResetModesDecideWhetherAWaitTakesTheSignal) {
+  struct Case {
+    BOOL manual;
+    BOOL initial;
+    DWORD first;
+    DWORD second;
+  };
+  const Case cases[] = {
+      {TRUE, TRUE, WAIT_OBJECT_0, WAIT_OBJECT_0},   // manual: stays signalled
+      {FALSE, TRUE, WAIT_OBJECT_0, WAIT_TIMEOUT},   // auto: the first wait takes it
+      {TRUE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
+      {FALSE, FALSE, WAIT_TIMEOUT, WAIT_TIMEOUT},
+  };
+  for (const Case& c : cases) {
+    HANDLE event = CreateEventA(nullptr, c.manual, c.initial, nullptr);
+    ASSERT_NE(event, nullptr);
+    EXPECT_EQ(WaitForSingleObject(event, 0), c.first) << c.manual << c.initial;
+    EXPECT_EQ(WaitForSingleObject(event, 0), c.second) << c.manual << c.initial;
+    EXPECT_TRUE(SetEvent(event));
+    EXPECT_TRUE(ResetEvent(event));
+    EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    CloseHandle(event);
+  }
+}
+
+TEST(KernelEvents, AutoResetSignalReleasesExactlyOneWaiter) {
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  std::atomic<int> woken{0};
+  std::thread a([&] { woken += WaitForSingleObject(event, 300) == WAIT_OBJECT_0; });
+  std::thread b([&] { woken += WaitForSingleObject(event, 300) == WAIT_OBJECT_0; });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  SetEvent(event);
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 1);
+  CloseHandle(event);
+}
+
+TEST(KernelWaits, WaitForAnyReturnsTheLowestSignalledIndex) {
+  HANDLE events[4];
+  for (HANDLE& e : events) e = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(WaitForMultipleObjects(4, events, FALSE, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  SetEvent(events[3]);
+  SetEvent(events[1]);
+  EXPECT_EQ(WaitForMultipleObjects(4, events, FALSE, 0), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+  ResetEvent(events[1]);
+  EXPECT_EQ(WaitForMultipleObjects(4, events, FALSE, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0 + 3));
+  for (HANDLE e : events) CloseHandle(e);
+}
+
+TEST(KernelWaits, WaitForAllNeedsEveryObjectAndTakesThemTogether) {
+  HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE automatic = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE both[2] = {manual, automatic};
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), static_cast<DWORD>(WAIT_TIMEOUT));
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SetEvent(automatic);
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+  setter.join();
+  EXPECT_EQ(WaitForSingleObject(automatic, 0), static_cast<DWORD>(WAIT_TIMEOUT));  // taken by the wait
+  EXPECT_EQ(WaitForSingleObject(manual, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  // A wait for all refuses the same handle twice.
+  HANDLE twice[2] = {manual, manual};
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(manual);
+  CloseHandle(automatic);
+}
+
+TEST(KernelWaits, TimeoutIsHonouredAndASignalEndsTheWaitEarly) {
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  Clock::time_point start = Clock::now();
+  EXPECT_EQ(WaitForSingleObject(event, 100), static_cast<DWORD>(WAIT_TIMEOUT));
+  long long waited = MillisecondsSince(start);
+  EXPECT_GE(waited, 95);
+  EXPECT_LT(waited, 2000);
+
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SetEvent(event);
+  });
+  start = Clock::now();
+  EXPECT_EQ(WaitForSingleObject(event, 10000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_LT(MillisecondsSince(start), 2000);
+  setter.join();
+  CloseHandle(event);
+}
+
+TEST(KernelWaits, BadHandlesAndCountsFail) {
+  HANDLE good = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE closed = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  CloseHandle(closed);
+  HANDLE mixed[2] = {good, closed};
+  for (HANDLE bad : {static_cast<HANDLE>(nullptr), closed, INVALID_HANDLE_VALUE}) {
+    SetLastError(0);
+    EXPECT_EQ(WaitForSingleObject(bad, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  EXPECT_EQ(WaitForMultipleObjects(2, mixed, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(WaitForMultipleObjects(0, mixed, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, mixed, FALSE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  CloseHandle(good);
+}
+
+TEST(KernelWaits, ClosingAHandleDuringAWaitKeepsItsObjectAlive) {
+  HANDLE closedMeanwhile = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE other = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE both[2] = {closedMeanwhile, other};
+  std::atomic<DWORD> result{0};
+  std::thread waiter([&] { result = WaitForMultipleObjects(2, both, FALSE, 5000); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_TRUE(CloseHandle(closedMeanwhile));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  SetEvent(other);
+  waiter.join();
+  EXPECT_EQ(result.load(), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+  CloseHandle(other);
+}
+
+TEST(KernelTime, TickCountAdvancesWithSleep) {
+  DWORD start = GetTickCount();
+  Sleep(50);
+  DWORD elapsed = GetTickCount() - start;
+  EXPECT_GE(elapsed, 45u);
+  EXPECT_LT(elapsed, 2000u);
+}
+
+TEST(KernelCriticalSection, IsRecursiveAndExcludesOtherThreads) {
+  CRITICAL_SECTION section;
+  InitializeCriticalSection(&section);
+  EnterCriticalSection(&section);
+  EnterCriticalSection(&section);  // the owner may enter again
+  std::atomic<bool> entered{false};
+  std::thread other([&] {
+    EnterCriticalSection(&section);
+    entered = true;
+    LeaveCriticalSection(&section);
+  });
+  LeaveCriticalSection(&section);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(entered.load());  // still held once
+  LeaveCriticalSection(&section);
+  other.join();
+  EXPECT_TRUE(entered.load());
+  DeleteCriticalSection(&section);
+  EXPECT_EQ(section.impl, nullptr);
+}
+
+}  // namespace
