@@ -1,0 +1,193 @@
+#include "link/port.h"
+
+#include "link/comm_notification.h"
+#include "link/touch_report.h"
+
+IMPLEMENT_DYNCREATE(CPort, CObject)
+
+namespace {
+
+constexpr DWORD kWriteWait = 1000;
+constexpr DWORD kReadWait = 2000;
+constexpr DWORD kStopPoll = 100;
+
+CString DevicePath(const CString& name) {
+  CString path("\\\\.\\");
+  path += name;
+  return path;
+}
+
+void CloseAndClear(HANDLE& handle) {
+  if (handle != nullptr) {
+    CloseHandle(handle);
+    handle = nullptr;
+  }
+}
+
+}  // namespace
+
+CPort::CPort() { Initialise("", CBR_9600); }
+
+CPort::CPort(const char* name, DWORD baud) { Initialise(name, baud); }
+
+void CPort::Initialise(const char* name, DWORD baud) {
+  // The events come first: nothing can use the port before they exist.
+  stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  baudRate = baud;
+  portHandle = nullptr;
+  thread = nullptr;
+  threadId = 0;
+  portName = name;
+  responseEvent = nullptr;
+  awaitedCommand = 0;
+  responseLength = 0;
+  for (BYTE& b : responseBytes) b = 0;
+  stopRequested = 0;
+  threadExited = 0;
+  InitializeCriticalSection(&lock);
+}
+
+CPort::~CPort() {
+  Close();
+  DeleteCriticalSection(&lock);
+}
+
+BOOL CPort::Connect() { return Open() ? Configure() : FALSE; }
+
+BOOL CPort::Close() {
+  Stop();
+  CloseAndClear(thread);
+  CloseAndClear(readEvent);
+  CloseAndClear(stopEvent);
+  CloseAndClear(writeEvent);
+  CloseAndClear(portHandle);
+  return TRUE;
+}
+
+int CPort::CoordinateScale() { return kCoordinateScale; }
+
+BOOL CPort::Prepare() { return TRUE; }
+
+BOOL CPort::DecodeTouchReport(const BYTE* report, int* touch, DWORD* packed) {
+  return DecodeTouchReportBytes(report, touch, packed);
+}
+
+// ---- serial line ----------------------------------------------------------------
+
+BOOL CPort::Open() {
+  if (portHandle == nullptr) {
+    HANDLE h = CreateFileA(DevicePath(portName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+    portHandle = h == INVALID_HANDLE_VALUE ? nullptr : h;
+  }
+  if (portHandle != nullptr) StartReader();
+  return thread != nullptr;
+}
+
+BOOL CPort::Configure() {
+  if (portHandle == nullptr) return TRUE;
+  DCB dcb = {};
+  dcb.DCBlength = sizeof dcb;
+  GetCommState(portHandle, &dcb);
+  dcb.BaudRate = baudRate;
+  dcb.ByteSize = 8;
+  dcb.Parity = NOPARITY;
+  dcb.StopBits = ONESTOPBIT;
+  dcb.fParity = 0;
+  dcb.fOutxCtsFlow = 0;
+  dcb.fOutxDsrFlow = 0;
+  dcb.fDtrControl = DTR_CONTROL_DISABLE;
+  dcb.fDsrSensitivity = 0;
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  SetCommState(portHandle, &dcb);
+  COMMTIMEOUTS timeouts = {};
+  GetCommTimeouts(portHandle, &timeouts);
+  timeouts.ReadIntervalTimeout = 1;
+  timeouts.ReadTotalTimeoutMultiplier = 1;
+  timeouts.ReadTotalTimeoutConstant = 500;
+  SetCommTimeouts(portHandle, &timeouts);
+  return TRUE;
+}
+
+BOOL CPort::Write(const BYTE* bytes, DWORD count, DWORD* written) {
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = writeEvent;
+  ResetEvent(writeEvent);
+  if (WriteFile(portHandle, bytes, count, written, &overlapped)) return TRUE;
+  if (GetLastError() != ERROR_IO_PENDING) return FALSE;
+  if (WaitForSingleObject(writeEvent, kWriteWait) == WAIT_OBJECT_0) {
+    GetOverlappedResult(portHandle, &overlapped, written, FALSE);
+    return TRUE;
+  }
+  // The write must not outlive OVERLAPPED: cancel it and collect it.
+  CancelIo(portHandle);
+  DWORD ignored = 0;
+  GetOverlappedResult(portHandle, &overlapped, &ignored, TRUE);
+  return FALSE;
+}
+
+BOOL CPort::Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE completionEvent) {
+  OVERLAPPED overlapped = {};
+  overlapped.hEvent = completionEvent;
+  ResetEvent(completionEvent);
+  *received = 0;
+  if (ReadFile(portHandle, buffer, count, received, &overlapped)) return TRUE;
+  // A read that failed outright is waited for too, so that a broken port is
+  // retried at most once per wait rather than in a tight loop.
+  const bool pending = GetLastError() == ERROR_IO_PENDING;
+  const HANDLE waits[2] = {completionEvent, stopEvent};
+  if (WaitForMultipleObjects(2, waits, FALSE, kReadWait) == WAIT_OBJECT_0) {
+    return GetOverlappedResult(portHandle, &overlapped, received, TRUE);
+  }
+  if (pending) {
+    // Given up (stop or time-out): the read must not outlive BUFFER and
+    // OVERLAPPED. Bytes it took before the cancel are passed on, not lost.
+    CancelIo(portHandle);
+    DWORD taken = 0;
+    if (GetOverlappedResult(portHandle, &overlapped, &taken, TRUE) && taken > 0) {
+      *received = taken;
+      return TRUE;
+    }
+  }
+  *received = 0;
+  return FALSE;
+}
+
+BOOL CPort::Stop() {
+  StopReader();
+  EnterCriticalSection(&lock);
+  for (int i = 0; i < notifications.GetSize(); ++i) delete static_cast<CommNotification*>(notifications[i]);
+  notifications.RemoveAll();
+  LeaveCriticalSection(&lock);
+  return TRUE;
+}
+
+// ---- the reader thread ------------------------------------------------------------
+
+void CPort::StartReader() {
+  if (thread == nullptr) {
+    thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &CPort::ReaderThread, this, 0, &threadId));
+  }
+  stopRequested = 0;
+  threadExited = 0;
+}
+
+void CPort::StopReader() {
+  if (stopEvent != nullptr) {
+    SetEvent(stopEvent);
+    stopRequested = 1;
+  }
+  if (thread == nullptr) return;
+  DWORD state = 0;
+  while (GetExitCodeThread(thread, &state) && state == STILL_ACTIVE && threadExited == 0) {
+    // The reader may be inside a SendMessageA to a window of this thread:
+    // handle sent messages while waiting, or both threads would wait forever.
+    if (MsgWaitForMultipleObjects(1, &thread, FALSE, kStopPoll, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    }
+  }
+  CloseAndClear(thread);
+}

@@ -1,0 +1,58 @@
+// The reader thread: reads the controller's stream in pieces of up to 3 bytes
+// and feeds them to the framing, which stores answers and dispatches frames.
+#include "link/frame_assembler.h"
+#include "link/port.h"
+
+namespace {
+
+constexpr DWORD kReadChunk = 3;
+constexpr unsigned kExitOnStopEvent = 100;
+constexpr unsigned kExitOnStopRequest = 102;
+
+// The framing's view of its port.
+class PortFrameSink : public FrameSink {
+ public:
+  explicit PortFrameSink(CPort& port) : port_(port) {}
+  void StoreIfAwaited(const BYTE* packet, DWORD length) override { port_.StoreResponse(packet, length); }
+  void DeliverFrame(const BYTE* frame, DWORD length) override { port_.Dispatch(frame, length); }
+
+ private:
+  CPort& port_;
+};
+
+}  // namespace
+
+unsigned __stdcall CPort::ReaderThread(void* argument) {
+  CPort* port = static_cast<CPort*>(argument);
+  FrameAssembler assembler;
+  PortFrameSink sink(*port);
+  BYTE buffer[kReadChunk];
+  for (;;) {
+    // Setting threadExited is the last touch of the port: Stop may destroy it
+    // as soon as it sees the flag.
+    if (WaitForSingleObject(port->stopEvent, 0) == WAIT_OBJECT_0) {
+      port->threadExited = 1;
+      return kExitOnStopEvent;
+    }
+    if (port->stopRequested != 0) {
+      port->threadExited = 1;
+      return kExitOnStopRequest;
+    }
+    DWORD received = 0;
+    if (!port->Read(buffer, kReadChunk, &received, port->readEvent)) continue;
+    assembler.Feed(buffer, received, sink);
+  }
+}
+
+void CPort::StoreResponse(const BYTE* packet, DWORD length) {
+  EnterCriticalSection(&lock);
+  if (AnswersAwaitedCommand(packet[0], awaitedCommand)) {
+    responseText = reinterpret_cast<const char*>(packet + 1);
+    for (DWORD i = 0; i < length && i < sizeof responseBytes; ++i) responseBytes[i] = packet[1 + i];
+    responseLength = length;
+    // Set before the lock is released, so a request that has already given up
+    // and closed its event is never signalled.
+    if (responseEvent != nullptr) SetEvent(responseEvent);
+  }
+  LeaveCriticalSection(&lock);
+}
