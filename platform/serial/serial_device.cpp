@@ -221,6 +221,10 @@ void SerialDevice::Close() {
   }
   StopWorker();
   Finish(aborted);
+  // A write still in Transmit (possible only when Close is called directly, not
+  // through the last CloseHandle) returns before the line goes away.
+  CancelTransmit();
+  { std::lock_guard<std::mutex> waitForWrite(transmitMutex_); }
   OnClose();
 }
 

@@ -1,0 +1,306 @@
+// Serial ports on real ttys: name mapping, and a pseudo-terminal driven through
+// the Win32 calls (its master side plays the far end of the line).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "Win32Api.h"
+#include "platform/tty.h"
+
+namespace vx::test {
+namespace {
+
+using platform::MapTty;
+using platform::ResolveTtyPath;
+using platform::UnmapTty;
+using Clock = std::chrono::steady_clock;
+
+long ElapsedMs(Clock::time_point since) {
+  return static_cast<long>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count());
+}
+
+// ---- names --------------------------------------------------------------------
+
+TEST(TtyNames, ResolveFromEnvironmentThenMappingsThenComNumber) {
+  MapTty("com5", "/dev/mapped5");
+  MapTty("Panel", "/dev/panel");
+  setenv("VANTRIX_TTY_COM5", "/dev/fromenv5", 1);
+  struct Case {
+    const char* name;
+    const char* path;
+  };
+  const Case table[] = {
+      {"COM5", "/dev/fromenv5"},  // environment first
+      {"com5", "/dev/fromenv5"},  // any case
+      {"PANEL", "/dev/panel"},    // a mapping gives any name a tty
+      {"COM1", "/dev/ttyS0"},
+      {"Com12", "/dev/ttyS11"},
+      {"COM0", ""},
+      {"COM01", ""},
+      {"COM", ""},
+      {"COMX", ""},
+      {"COM1X", ""},
+      {"LPT1", ""},
+      {"/dev/ttyS0", ""},  // a path is never taken from the name itself
+      {"", ""},
+  };
+  for (const Case& c : table) EXPECT_EQ(ResolveTtyPath(c.name), c.path) << c.name;
+
+  unsetenv("VANTRIX_TTY_COM5");
+  EXPECT_EQ(ResolveTtyPath("COM5"), "/dev/mapped5");
+  UnmapTty("COM5");
+  MapTty("panel", "");
+  EXPECT_EQ(ResolveTtyPath("COM5"), "/dev/ttyS4");
+  EXPECT_EQ(ResolveTtyPath("PANEL"), "");
+  EXPECT_EQ(platform::CreateTtyDevice("PANEL"), nullptr);
+}
+
+// ---- a pseudo-terminal ----------------------------------------------------------
+
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) slave_ = ptsname(master_);
+  }
+  ~Pty() { CloseMaster(); }
+  bool ok() const { return master_ >= 0 && !slave_.empty(); }
+  const std::string& slave() const { return slave_; }
+  int master() const { return master_; }
+  void CloseMaster() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  void Send(const std::string& bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+  // What the far end receives within TIMEOUT_MS, up to COUNT bytes.
+  std::string Collect(size_t count, int timeoutMs = 1000) {
+    std::string got;
+    const auto start = Clock::now();
+    while (got.size() < count && ElapsedMs(start) < timeoutMs) {
+      pollfd p{master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[256];
+      ssize_t n = read(master_, buffer, std::min(sizeof buffer, count - got.size()));
+      if (n > 0) got.append(buffer, n);
+    }
+    return got;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slave_;
+};
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+    if (valid()) CloseHandle(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+HANDLE OpenPort(const char* path) {
+  return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+}
+
+class PtyPort : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(pty.ok());
+    setenv("VANTRIX_TTY_COM7", pty.slave().c_str(), 1);
+    port.reset(OpenPort("\\\\.\\COM7"));
+    ASSERT_TRUE(port.valid()) << GetLastError();
+    event.reset(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  }
+  void TearDown() override {
+    port.reset();
+    unsetenv("VANTRIX_TTY_COM7");
+  }
+  void SetTimeouts(DWORD interval, DWORD multiplier, DWORD constant) {
+    COMMTIMEOUTS t{interval, multiplier, constant, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port.get(), &t));
+  }
+  // Starts an overlapped read of COUNT bytes into `buffer`.
+  void StartRead(DWORD count) {
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = event.get();
+    std::memset(buffer, 0, sizeof buffer);
+    DWORD got = 0;
+    BOOL done = ReadFile(port.get(), buffer, count, &got, &overlapped);
+    ASSERT_TRUE(done || GetLastError() == ERROR_IO_PENDING) << GetLastError();
+  }
+  // Waits for the read started by StartRead; the bytes it delivered.
+  std::string FinishRead(DWORD* error = nullptr) {
+    EXPECT_EQ(WaitForSingleObject(event.get(), 3000), WAIT_OBJECT_0);
+    DWORD got = 0;
+    BOOL ok = GetOverlappedResult(port.get(), &overlapped, &got, TRUE);
+    if (error) *error = ok ? ERROR_SUCCESS : GetLastError();
+    return std::string(buffer, got);
+  }
+
+  Pty pty;
+  Handle port;
+  Handle event;
+  OVERLAPPED overlapped{};
+  char buffer[64];
+};
+
+TEST_F(PtyPort, BytesFromTheFarEndArriveThroughAnOverlappedRead) {
+  StartRead(5);
+  pty.Send("he");
+  pty.Send("llo");
+  EXPECT_EQ(FinishRead(), "hello");
+}
+
+TEST_F(PtyPort, WrittenBytesReachTheFarEndUnchanged) {
+  const std::string packet("\x0A\x02Vx\r\n\x00\xFF", 8);  // raw line: no CR/NL translation
+  OVERLAPPED o{};
+  o.hEvent = event.get();
+  DWORD wrote = 0;
+  BOOL done = WriteFile(port.get(), packet.data(), (DWORD)packet.size(), &wrote, &o);
+  if (!done) {
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+    ASSERT_TRUE(GetOverlappedResult(port.get(), &o, &wrote, TRUE));
+  }
+  EXPECT_EQ(wrote, packet.size());
+  EXPECT_EQ(pty.Collect(packet.size()), packet);
+  // Raw on input too: nothing echoed back, CR stays CR.
+  StartRead(3);
+  pty.Send("a\rb");
+  EXPECT_EQ(FinishRead(), "a\rb");
+  EXPECT_EQ(pty.Collect(1, 100), "");
+}
+
+TEST_F(PtyPort, SilentLineTimesOutAfterMultiplierTimesCountPlusConstant) {
+  SetTimeouts(1, 1, 500);
+  const auto start = Clock::now();
+  StartRead(3);
+  DWORD error = 0;
+  EXPECT_EQ(FinishRead(&error), "");
+  const long elapsed = ElapsedMs(start);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_GE(elapsed, 503);
+  EXPECT_LT(elapsed, 2000);
+  RecordProperty("elapsed_ms", static_cast<int>(elapsed));
+}
+
+TEST_F(PtyPort, LineSettingsReachTheTty) {
+  DCB dcb;
+  ASSERT_TRUE(GetCommState(port.get(), &dcb));
+  dcb.BaudRate = 19200;
+  dcb.ByteSize = 7;
+  dcb.Parity = ODDPARITY;
+  dcb.StopBits = TWOSTOPBITS;
+  dcb.fDtrControl = DTR_CONTROL_DISABLE;  // a pty has no modem lines: accepted all the same
+  dcb.fRtsControl = RTS_CONTROL_DISABLE;
+  ASSERT_TRUE(SetCommState(port.get(), &dcb)) << GetLastError();
+  termios tio;
+  ASSERT_EQ(tcgetattr(pty.master(), &tio), 0);  // the master reports the slave's settings
+  EXPECT_EQ(cfgetospeed(&tio), static_cast<speed_t>(B19200));
+  // A pty keeps 8 data bits without parity whatever it is told (Linux forces
+  // CS8 and clears PARENB), so the framing shows in the bits it keeps.
+  EXPECT_EQ(tio.c_cflag & (PARODD | CSTOPB | CLOCAL | CREAD), static_cast<tcflag_t>(PARODD | CSTOPB | CLOCAL | CREAD));
+  EXPECT_EQ(tio.c_cflag & (CRTSCTS | HUPCL), 0u);
+  EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(tio.c_iflag & (ICRNL | INLCR | IGNCR | IXON | IXOFF), 0u);
+  EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+  EXPECT_EQ(tio.c_cc[VMIN], 0);
+  EXPECT_EQ(tio.c_cc[VTIME], 0);
+
+  dcb.BaudRate = 12345;  // termios has no such rate
+  EXPECT_FALSE(SetCommState(port.get(), &dcb));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  ASSERT_TRUE(GetCommState(port.get(), &dcb));
+  EXPECT_EQ(dcb.BaudRate, 19200u);
+}
+
+TEST_F(PtyPort, PendingReadEndsAbortedOnCancelAndOnClose) {
+  StartRead(4);
+  pty.Send("ab");
+  ASSERT_EQ(WaitForSingleObject(event.get(), 100), static_cast<DWORD>(WAIT_TIMEOUT));
+  ASSERT_TRUE(CancelIo(port.get()));
+  DWORD error = 0;
+  EXPECT_EQ(FinishRead(&error), "ab");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+
+  StartRead(4);
+  const auto start = Clock::now();
+  port.reset();
+  EXPECT_EQ(WaitForSingleObject(event.get(), 2000), WAIT_OBJECT_0);
+  EXPECT_LT(ElapsedMs(start), 1000);
+}
+
+TEST_F(PtyPort, ThePortIsHeldForOneOpenAtATime) {
+  Handle again(OpenPort("\\\\.\\COM7"));
+  EXPECT_FALSE(again.valid());
+  // Another name for the same tty is turned away by the tty itself.
+  MapTty("COM8", pty.slave());
+  Handle alias(OpenPort("\\\\.\\COM8"));
+  EXPECT_FALSE(alias.valid());
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  port.reset();
+  alias.reset(OpenPort("\\\\.\\COM8"));
+  EXPECT_TRUE(alias.valid()) << GetLastError();  // released on close
+  alias.reset();
+  UnmapTty("COM8");
+  port.reset(OpenPort("\\\\.\\com7"));
+  ASSERT_TRUE(port.valid()) << GetLastError();
+  StartRead(2);
+  pty.Send("ok");
+  EXPECT_EQ(FinishRead(), "ok");
+}
+
+TEST_F(PtyPort, FarEndHangingUpLeavesThePortClosable) {
+  StartRead(1);
+  pty.CloseMaster();
+  SetTimeouts(MAXDWORD, 0, 0);
+  ASSERT_TRUE(CancelIo(port.get()));
+  DWORD error = 0;
+  FinishRead(&error);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  const auto start = Clock::now();
+  port.reset();
+  EXPECT_LT(ElapsedMs(start), 1000);
+}
+
+TEST(TtyOpen, PathsThatAreNoTtyFailAtOnce) {
+  struct Case {
+    const char* path;
+    DWORD error;
+  };
+  const Case table[] = {
+      {"/nonexistent/ttyX", ERROR_FILE_NOT_FOUND},
+      {"/dev/null", ERROR_FILE_NOT_FOUND},  // exists, but no tty
+  };
+  for (const Case& c : table) {
+    setenv("VANTRIX_TTY_COM9", c.path, 1);
+    const auto start = Clock::now();
+    Handle port(OpenPort("\\\\.\\COM9"));
+    EXPECT_FALSE(port.valid()) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+    EXPECT_LT(ElapsedMs(start), 200) << c.path;
+  }
+  unsetenv("VANTRIX_TTY_COM9");
+}
+
+}  // namespace
+}  // namespace vx::test
