@@ -1,0 +1,62 @@
+// The driver's 300-byte per-device panel record, field by field, and the
+// calibration frame and targets shared by the calibration tools.
+//
+// Raw controller coordinates are 11-bit, X to the right and Y upward. Report
+// units are raw x 32. Calibrated coordinates place the targets on the frame
+// from CAL_LOW to CAL_HIGH on each axis.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace screen {
+
+struct PanelPoint {
+  int32_t x;
+  int32_t y;
+};
+
+// Bottom-left, bottom-right, top-right, top-left.
+struct CornerSet {
+  PanelPoint corner[4];
+};
+
+constexpr uint16_t PANEL_FLAG_25PT = 0x0001;
+
+struct DevicePanelParameter {
+  int32_t deviceIndex;
+  CornerSet fourPointCorners;  // measured corners (raw, or grid-corrected)
+  uint8_t reserved36[28];      // carried unchanged
+  uint16_t flags;              // bit 0: PANEL_FLAG_25PT
+  uint16_t reserved66;         // carried unchanged
+  CornerSet gridCorners;       // raw positions at grid targets 0, 4, 24, 20
+  int32_t gridDeltaX[25];      // node (column c, row r) at c * 5 + r
+  int32_t gridDeltaY[25];
+};
+
+static_assert(sizeof(DevicePanelParameter) == 300, "the driver exchanges 300 bytes");
+static_assert(offsetof(DevicePanelParameter, fourPointCorners) == 4, "record layout");
+static_assert(offsetof(DevicePanelParameter, flags) == 64, "record layout");
+static_assert(offsetof(DevicePanelParameter, gridCorners) == 68, "record layout");
+static_assert(offsetof(DevicePanelParameter, gridDeltaX) == 100, "record layout");
+static_assert(offsetof(DevicePanelParameter, gridDeltaY) == 200, "record layout");
+
+constexpr int32_t CAL_LOW = 102;
+constexpr int32_t CAL_HIGH = 1945;
+constexpr int32_t MAP_SPAN = 1844;  // run-time mapping
+constexpr int32_t FIT_SPAN = 1843;  // 25-point fit
+constexpr int32_t kReportScale = 32;
+
+constexpr int32_t GRID_POS[5] = {102, 512, 1024, 1535, 1945};
+constexpr int32_t GRID_CELLS[4] = {409, 512, 512, 410};
+constexpr int kGridTargets = 25;
+constexpr int kCornerTargets = 4;
+
+// The calibration frame's own corners.
+constexpr CornerSet kFrameCorners = {{{CAL_LOW, CAL_LOW}, {CAL_HIGH, CAL_LOW}, {CAL_HIGH, CAL_HIGH}, {CAL_LOW, CAL_HIGH}}};
+
+// Target i of the 25-point grid: bottom row left to right, then the rows above.
+constexpr PanelPoint GridTarget(int i) { return {GRID_POS[i % 5], GRID_POS[i / 5]}; }
+constexpr PanelPoint CornerTarget(int k) { return kFrameCorners.corner[k]; }
+
+}  // namespace screen
