@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "Win32Api.h"
 #include "platform/tty.h"
@@ -277,9 +279,54 @@ TEST_F(PtyPort, FarEndHangingUpLeavesThePortClosable) {
   DWORD error = 0;
   FinishRead(&error);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  // The reader thread must not spin on the hung-up tty.
+  const std::clock_t cpuBefore = std::clock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.15);
   const auto start = Clock::now();
   port.reset();
   EXPECT_LT(ElapsedMs(start), 1000);
+}
+
+// The far end reads nothing, so the tty's buffer fills and a big write blocks.
+class BlockedWrite : public PtyPort {
+ protected:
+  // WriteFile of the whole of `bulk`, synchronous; its result and count.
+  BOOL WriteAll(DWORD* wrote) {
+    bulk.assign(1 << 20, 'x');
+    *wrote = 0;
+    return WriteFile(port.get(), bulk.data(), (DWORD)bulk.size(), wrote, nullptr);
+  }
+  std::string bulk;
+};
+
+TEST_F(BlockedWrite, WriteTotalTimeoutEndsItWithTheBytesTaken) {
+  COMMTIMEOUTS t{0, 0, 0, 0, 300};
+  ASSERT_TRUE(SetCommTimeouts(port.get(), &t));
+  const auto start = Clock::now();
+  DWORD wrote = 0;
+  EXPECT_TRUE(WriteAll(&wrote));
+  const long elapsed = ElapsedMs(start);
+  EXPECT_GT(wrote, 0u);
+  EXPECT_LT(wrote, bulk.size());
+  EXPECT_GE(elapsed, 300);
+  EXPECT_LT(elapsed, 2000);
+}
+
+TEST_F(BlockedWrite, PurgeTxAbortEndsItFromAnotherThread) {
+  DWORD wrote = 0;
+  BOOL result = TRUE;
+  DWORD error = 0;
+  std::thread writer([&] {
+    result = WriteAll(&wrote);
+    error = GetLastError();
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_TRUE(PurgeComm(port.get(), PURGE_TXABORT));
+  writer.join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  EXPECT_LT(wrote, bulk.size());
 }
 
 TEST(TtyOpen, PathsThatAreNoTtyFailAtOnce) {
