@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Win32Api.h"
+#include "framework/collections.h"
 
 class CPort;
 
@@ -33,10 +34,9 @@ class WorkingPortRegistry {
   int Count();
 
  private:
-  struct Node;
-  // Newest first; caller holds lock_.
-  CPort* FindLocked(DWORD key) const;
+  // The newest port with KEY, or null; the caller holds lock.
+  CPort* FindLocked(DWORD key, POSITION* at = nullptr) const;
 
-  Node* head_ = nullptr;
-  CRITICAL_SECTION lock_;
+  CObList ports;  // CPort objects, newest first; owned
+  CRITICAL_SECTION lock;
 };
