@@ -37,6 +37,33 @@
 
 /* ---- message table ------------------------------------------------------------- */
 /* VANTRIX-MESSAGE-EXPORTS */
+/* The library's string object, as the message table holds it and as the text
+ * exports fill it: a single pointer to NUL-terminated 8-bit text. Just before the
+ * text lies a VantrixStringHeader: reference count, length in bytes (without the
+ * NUL), allocated length, three 32-bit ints in that order. A null pointer (a
+ * zero-filled object) is a valid empty string. Callers read the text and never
+ * write through the pointer. */
+typedef struct VantrixStringHeader {
+  int32_t references; /* negative: a static text, never freed */
+  int32_t length;
+  int32_t allocated;
+} VantrixStringHeader;
+
+typedef struct VantrixString {
+  const char* text;
+} VantrixString;
+
+/* The message table: VANTRIX_MESSAGE_COUNT string objects, contiguous, in index
+ * order; entry VANTRIX_MESSAGE_CALHINT is the calibration prompt. The address
+ * returned stays the same while the library is loaded; the text of an entry may
+ * move when UpdateLanguage reloads it, so fetch it again afterwards. */
+#define VANTRIX_MESSAGE_COUNT 68
+#define VANTRIX_MESSAGE_CALHINT 36
+VANTRIX_API VantrixString* VANTRIX_CDECL GetMsgStringPointer(void);
+/* Reloads every entry from the section "Msg String" of the language file at
+ * `path` (relative to the current directory); entries the file does not give,
+ * or all of them when it cannot be read, take their built-in English defaults. */
+VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path);
 
 /* ---- controller commands and working ports ------------------------------------ */
 /* VANTRIX-LINK-EXPORTS */
