@@ -67,6 +67,83 @@ VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path);
 
 /* ---- controller commands and working ports ------------------------------------ */
 /* VANTRIX-LINK-EXPORTS */
+/* Controller commands: each call opens the named port (COM1, ..., or "PS2AUX"
+ * for the PS/2 port unless serialOnly is non-zero), makes its exchange and
+ * closes the port again. A port that is held elsewhere (the driver, a working
+ * port) does not open, and the call fails. Results: 1 success, 0 failure.
+ *
+ * Text results (`text`): pass a VantrixString that is zero-filled or was last
+ * filled by this library. On success the library stores the answer there and
+ * releases the text the object held before; on failure the object is left
+ * alone. The text belongs to the object: a C caller frees nothing itself and
+ * reuses one object for its calls (each call releases the previous text), so
+ * at most one text per object stays allocated while the library is loaded.
+ *
+ * EEPROM words are 16-bit; the controller has words 0 to 127, read and written
+ * through arrays of 64 words indexed by word number (the second block: word
+ * number - 64). */
+typedef unsigned short WORD;
+
+VANTRIX_API int VANTRIX_STDCALL IsControllerOnCommPort(const char* port); /* _IsControllerOnCommPort@4 */
+VANTRIX_API int VANTRIX_STDCALL GetFirmwareVersion(const char* port, int32_t serialOnly,
+                                                   VantrixString* text); /* _GetFirmwareVersion@12 */
+VANTRIX_API int VANTRIX_STDCALL GetControllerModel(const char* port, int32_t serialOnly,
+                                                   VantrixString* text); /* _GetControllerModel@12 */
+VANTRIX_API int VANTRIX_STDCALL GetControllerType(const char* port, int32_t serialOnly,
+                                                  VantrixString* text); /* _GetControllerType@12 */
+/* 1 when all 64 reads were answered; a word lands at the index the controller names. */
+VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfo(const char* port, WORD words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfoSecondBlock(const char* port, WORD words[64],
+                                                              int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROMContext(const char* port, uint8_t index, WORD value, int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROM4PtContext(const char* port, const WORD words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROM25PtContext(const char* port, const WORD words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROMControlContext(const char* port, const WORD words[64],
+                                                         int32_t serialOnly);
+/* destination: 4 bytes; an answer of up to 3 bytes is copied with a terminating zero. */
+VANTRIX_API int VANTRIX_STDCALL ValidateThouchThreshold(const char* port, int32_t serialOnly,
+                                                        uint8_t* destination); /* _ValidateThouchThreshold@12 */
+/* destination: 4 bytes. */
+VANTRIX_API int VANTRIX_STDCALL GetThreshold(const char* port, int32_t serialOnly,
+                                             uint8_t* destination); /* _GetThreshold@12 */
+/* destination: 2 bytes, the word low byte first, written only when the answer
+ * names the requested index. */
+VANTRIX_API int VANTRIX_STDCALL GetEEPROM(const char* port, int32_t serialOnly, uint8_t index,
+                                          uint8_t* destination); /* _GetEEPROM@16 */
+/* The set commands wait for no answer: the result is that of sending. */
+VANTRIX_API int VANTRIX_STDCALL SetThreshold(const char* port, int32_t serialOnly,
+                                             const uint8_t* four); /* _SetThreshold@12 */
+VANTRIX_API int VANTRIX_STDCALL SetAGCLimit(const char* port, int32_t serialOnly,
+                                            const uint8_t* four); /* _SetAGCLimit@12 */
+VANTRIX_API int VANTRIX_STDCALL SetAGCGain(const char* port, int32_t serialOnly, int32_t mode,
+                                           int32_t value); /* _SetAGCGain@16 */
+/* The bytes go out unchanged; the caller frames them. */
+VANTRIX_API int VANTRIX_STDCALL WriteTouchCmd(const char* port, int32_t serialOnly, const uint8_t* bytes,
+                                              int32_t count); /* _WriteTouchCmd@16 */
+/* The two long controller procedures (up to 60 s): 1 when answered with a non-zero status. */
+VANTRIX_API int VANTRIX_CDECL HW4PtCalibration(const char* port, int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL StrayCollection(const char* port, int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL GainCalibration(void); /* always 1 */
+
+/* Working ports: kept open, with their reader running, from CreateWorkingCommPort
+ * to CloseWorkingCommPort (or library unload), found by their key. Windows
+ * registered on a working port receive, by flag:
+ *   0x02 every touch report, posted: wParam 1 touching / 0 released, lParam X | Y << 16
+ *   0x04 every controller packet, sent: wParam its length, lParam the bytes
+ *        (letter, payload, zero), valid during the call only
+ *   0x08 touching reports, posted: wParam the key, lParam X | Y << 16
+ *   0x10 released reports, posted: wParam the key, lParam X | Y << 16
+ * Coordinates are the controller's 11-bit values times 32. */
+#define VANTRIX_NOTIFY_REPORT 0x02
+#define VANTRIX_NOTIFY_PACKET 0x04
+#define VANTRIX_NOTIFY_TOUCHING 0x08
+#define VANTRIX_NOTIFY_RELEASED 0x10
+VANTRIX_API int VANTRIX_CDECL CreateWorkingCommPort(const char* port, int32_t* key, int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL CloseWorkingCommPort(int32_t key);
+VANTRIX_API int VANTRIX_CDECL WriteWorkingCommPort(int32_t key, const uint8_t* bytes, int32_t count);
+/* window: an HWND. */
+VANTRIX_API int VANTRIX_CDECL RegisterCommNotification(int32_t key, void* window, uint32_t message, uint32_t flags);
+VANTRIX_API int VANTRIX_CDECL UnRegisterCommNotification(int32_t key, void* window);
 
 /* ---- calibration, draw test, pivot test ------------------------------------------ */
 /* VANTRIX-SCREEN-EXPORTS */
