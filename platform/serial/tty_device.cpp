@@ -58,7 +58,8 @@ std::optional<Clock::time_point> WriteDeadline(const COMMTIMEOUTS& t, DWORD coun
 
 int PollTimeout(const std::optional<Clock::time_point>& deadline) {
   if (!deadline) return -1;
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  // Rounded up, so that the wait never ends before the deadline.
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
   if (left <= 0) return 0;
   return left > INT_MAX ? INT_MAX : static_cast<int>(left);
 }
