@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "framework/cstring.h"
 
@@ -70,6 +72,24 @@ TEST(CString, CopiesShareTheTextAndWritesCopyItFirst) {
   EXPECT_EQ(self, "abab");
   self = static_cast<const char*>(self) + 1;  // from its own text
   EXPECT_EQ(self, "bab");
+}
+
+TEST(CString, CopiesMadeAndDroppedOnManyThreadsKeepTheCountRight) {
+  CString shared("handed between threads");
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&shared] {
+      for (int i = 0; i < 2000; ++i) {
+        CString copy(shared);
+        CString other;
+        other = copy;
+        if (i % 100 == 0) other += '!';  // a private copy now and then
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(Header(shared).nRefs, 1);
+  EXPECT_EQ(shared, "handed between threads");
 }
 
 TEST(CString, EmptyIsOneStaticHeaderAndZeroFilledStorageIsEmpty) {
