@@ -13,6 +13,8 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
   // Stay alive to the end even if the file's reference is the last one.
   std::shared_ptr<IoRequestImpl> self = shared_from_this();
   std::function<void()> dropped;
+  std::shared_ptr<FileObject> file;
+  std::shared_ptr<EventObject> event;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (completed_) return;
@@ -20,13 +22,15 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
     error_ = error;
     bytes_ = bytes;
     dropped = std::move(cancelRoutine_);
+    file = std::move(file_);
+    event = std::move(event_);
   }
   if (setup_.overlapped != nullptr) {
     setup_.overlapped->Internal = error;
     setup_.overlapped->InternalHigh = bytes;
   }
-  if (setup_.event) setup_.event->Set();
-  file_->RequestFinished(this);
+  if (event) event->Set();
+  file->RequestFinished(this);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;

@@ -27,7 +27,7 @@ struct IoRequestSetup {
 class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRequestImpl> {
  public:
   IoRequestImpl(std::shared_ptr<FileObject> file, IoRequestSetup setup)
-      : file_(std::move(file)), setup_(std::move(setup)) {}
+      : file_(std::move(file)), event_(std::move(setup.event)), setup_(std::move(setup)) {}
 
   Kind kind() const override { return setup_.kind; }
   DWORD code() const override { return setup_.code; }
@@ -55,7 +55,10 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   DWORD bytes() const;
 
  private:
-  const std::shared_ptr<FileObject> file_;
+  // Both dropped at completion, so that a device keeping completed requests
+  // keeps nothing of the platform alive.
+  std::shared_ptr<FileObject> file_;         // guarded by mutex_
+  std::shared_ptr<EventObject> event_;       // guarded by mutex_
   const IoRequestSetup setup_;
 
   mutable std::mutex mutex_;
