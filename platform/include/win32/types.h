@@ -424,6 +424,7 @@ typedef struct tagPAINTSTRUCT {
 
 #define CLR_INVALID 0xFFFFFFFF
 #define HGDI_ERROR ((HANDLE)(LONG_PTR)-1)
+#define GDI_ERROR (0xFFFFFFFFL)
 
 // ---- modules ------------------------------------------------------------------
 #define DLL_PROCESS_DETACH 0
