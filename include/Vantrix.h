@@ -34,6 +34,118 @@
 
 /* ---- library and driver channel; driver settings; waits and mouse data ------- */
 /* VANTRIX-DRIVER-EXPORTS */
+/* Records exchanged with the touch driver. The library passes them on as they
+ * stand; all values are little-endian 32-bit. */
+
+/* The driver's 300-byte per-device panel record. Callers see it as opaque apart
+ * from its leading device index, which selects the device on a get. */
+typedef struct DevicePanelParameter {
+  int32_t device;     /* index of the device whose parameters these are */
+  uint8_t body[296];  /* corner sets, flags and corrections */
+} DevicePanelParameter;
+
+typedef struct TouchMouseMode {
+  uint32_t value[3];
+} TouchMouseMode; /* 12 bytes */
+
+/* Percentages by which mapped coordinates outside the calibrated span are stretched. */
+typedef struct BoundCoefficients {
+  int32_t lowXPercent;
+  int32_t highXPercent;
+  int32_t highYPercent;
+  int32_t lowYPercent;
+  int32_t reserved[2];
+} BoundCoefficients; /* 24 bytes */
+
+/* Smoothing filter of the draw test; GetTouchFilterCoeff supplies the defaults
+ * 4, 4, 4, 12, 36, 1, 256, 1 when the driver gives no full reply. */
+typedef struct FilterCoefficients {
+  int32_t oldestWeight;
+  int32_t secondOldestWeight;
+  int32_t secondNewestWeight;
+  int32_t newestStartWeight;
+  int32_t newestMaxWeight;
+  int32_t newestMinWeight;
+  int32_t movementThreshold;
+  int32_t enabled; /* 0 off, other values on */
+} FilterCoefficients; /* 32 bytes */
+
+typedef struct MonitorRect {
+  uint32_t value[5];
+} MonitorRect; /* 20 bytes */
+
+typedef struct VirtualDesktopRect {
+  uint32_t value[5];
+} VirtualDesktopRect; /* 20 bytes */
+
+/* _GetSoundInfo@4 stores first = 500, second = 50 when the driver gives no full reply. */
+typedef struct SoundInfo {
+  int32_t first;
+  int32_t second;
+} SoundInfo; /* 8 bytes */
+
+typedef struct MouseData {
+  uint8_t bytes[6];
+} MouseData; /* 6 bytes, as the driver writes them */
+
+/* Library and driver channel. */
+VANTRIX_API int VANTRIX_STDCALL OpenTouchDriver(void);   /* _OpenTouchDriver@0 */
+VANTRIX_API int VANTRIX_STDCALL CloseTouchDriver(void);  /* _CloseTouchDriver@0 */
+VANTRIX_API int VANTRIX_STDCALL IsDriverOpen(void);      /* _IsDriverOpen@0 */
+VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation);
+VANTRIX_API int VANTRIX_CDECL SetTouchRotation(uint32_t rotation);
+
+/* Port hand-over between the driver and the library. */
+VANTRIX_API int VANTRIX_STDCALL DisConnectCommPort(int32_t device);                  /* _DisConnectCommPort@4 */
+VANTRIX_API int VANTRIX_STDCALL ReConnectCommPort(int32_t device);                   /* _ReConnectCommPort@4 */
+VANTRIX_API int VANTRIX_STDCALL AssignCommPortName(int32_t device, const char* name); /* _AssignCommPortName@8 */
+VANTRIX_API int VANTRIX_STDCALL GetConnectCommPortNameLength(int32_t device); /* _GetConnectCommPortNameLength@4 */
+VANTRIX_API int VANTRIX_STDCALL GetConnectedCommPort(int32_t device, char* buffer,
+                                                     uint32_t size); /* _GetConnectedCommPort@12 */
+
+/* Device instances. */
+VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name);      /* _CreateDeviceInstance@4 */
+VANTRIX_API int VANTRIX_STDCALL DeleteDeviceInstance(int32_t deviceInstance); /* _DeleteDeviceInstance@4 */
+VANTRIX_API int VANTRIX_STDCALL QueryNumbersOfInstances(uint32_t code);       /* _QueryNumbersOfInstances@4 */
+VANTRIX_API int VANTRIX_STDCALL EnumerateInstances(void* buffer, uint32_t size,
+                                                   uint32_t code); /* _EnumerateInstances@12 */
+VANTRIX_API int VANTRIX_STDCALL AddPnPDeviceInstance(const void* record, uint32_t size,
+                                                     int32_t* deviceInstance); /* _AddPnPDeviceInstance@12 */
+VANTRIX_API int VANTRIX_STDCALL RemovePnPDeviceInstance(int32_t deviceInstance); /* _RemovePnPDeviceInstance@4 */
+
+/* Panel parameters. */
+VANTRIX_API int VANTRIX_STDCALL GetDevicePanelParameter(DevicePanelParameter* record); /* _GetDevicePanelParameter@4 */
+VANTRIX_API int VANTRIX_STDCALL SetDevicePanelParameter(
+    const DevicePanelParameter* record); /* _SetDevicePanelParameter@4 */
+
+/* Touch settings. */
+VANTRIX_API int VANTRIX_CDECL SwapAxis(int32_t first, int32_t second);
+VANTRIX_API int VANTRIX_CDECL Enable25Cal(int32_t first, int32_t second);
+VANTRIX_API int VANTRIX_CDECL SetTouchMouseMode(const TouchMouseMode* record);
+VANTRIX_API int VANTRIX_CDECL GetTouchMouseMode(TouchMouseMode* record);
+VANTRIX_API int VANTRIX_CDECL SetTouchBoundCoeff(const BoundCoefficients* record); /* record not read; 0 */
+VANTRIX_API int VANTRIX_CDECL GetTouchBoundCoeff(BoundCoefficients* record);
+VANTRIX_API int VANTRIX_CDECL GetTouchFilterCoeff(FilterCoefficients* record);
+VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void);
+VANTRIX_API void VANTRIX_CDECL SetTouchLanguageID(uint32_t language);
+VANTRIX_API void VANTRIX_CDECL WIN9XBeep(void);
+
+/* Monitors and sound. */
+VANTRIX_API int VANTRIX_STDCALL GetMultiMonitor(void);                                /* _GetMultiMonitor@0 */
+VANTRIX_API int VANTRIX_STDCALL SetMultiMonitor(uint32_t mode);                       /* _SetMultiMonitor@4 */
+VANTRIX_API int VANTRIX_STDCALL SetMonitorRect(const MonitorRect* record);            /* _SetMonitorRect@4 */
+VANTRIX_API int VANTRIX_STDCALL SetVirtualDesktopRect(const VirtualDesktopRect* record); /* _SetVirtualDesktopRect@4 */
+VANTRIX_API int VANTRIX_STDCALL SetSoundInfo(const SoundInfo* record);                /* _SetSoundInfo@4 */
+VANTRIX_API int VANTRIX_STDCALL GetSoundInfo(SoundInfo* record);                      /* _GetSoundInfo@4 */
+
+/* Touch event waits and mouse data. `event` is a Win32 event handle. A wait
+ * holds the calling thread until the driver completes it (a stop request or a
+ * touch); with the channel closed, until the caller signals `event` itself. */
+VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchEvent(uint32_t reserved, void* event);
+VANTRIX_API int VANTRIX_CDECL StopBlockingWait(void);
+VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchPointEvent(uint32_t reserved, void* event);
+VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void);
+VANTRIX_API int VANTRIX_CDECL ReadMouseData(MouseData* buffer, uint32_t count, uint32_t* returned);
 
 /* ---- message table ------------------------------------------------------------- */
 /* VANTRIX-MESSAGE-EXPORTS */

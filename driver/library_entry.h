@@ -1,0 +1,15 @@
+// What the library does when a process loads it, unloads it, and when one of
+// the process's threads ends. Called by the target's entry (driver/entry/).
+#pragma once
+
+#include "Win32Api.h"
+
+// Framework start-up, the application's InitInstance (which opens the driver
+// channel), the library's place in the framework's resource chain. FALSE when
+// the framework or the application refused to start; the load fails then.
+BOOL LibraryProcessAttach(HINSTANCE instance);
+// The application's ExitInstance (which closes the channel), then the
+// framework's shut-down. The static objects go after this.
+void LibraryProcessDetach();
+// Releases the ending thread's framework state for the library.
+void LibraryThreadDetach();
