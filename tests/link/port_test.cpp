@@ -1,0 +1,229 @@
+// Port objects on every attachment: opening, the reader thread, stopping, and
+// that nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "link/create_port.h"
+#include "link/pnp_port.h"
+#include "port_access.h"
+#include "link/ps2_port.h"
+#include "platform/kernel_stats.h"
+#include "support/controller_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vx::testing::Attachment;
+using vx::testing::ControllerTest;
+using Clock = std::chrono::steady_clock;
+
+// The port class the library uses for the fixture's attachment.
+std::unique_ptr<CPort> MakePort(const vx::testing::ControllerFixture& controller) {
+  if (controller.attachment() == Attachment::PnP) return std::make_unique<CPnPPort>(controller.portName().c_str());
+  return std::unique_ptr<CPort>(CreatePort(controller.portName().c_str(), 0));
+}
+
+bool SameCounts(const vx::platform::KernelStats& a, const vx::platform::KernelStats& b) {
+  return a.openEvents == b.openEvents && a.openThreads == b.openThreads && a.openFiles == b.openFiles &&
+         a.liveThreads == b.liveThreads;
+}
+
+// Thread ends lag a little behind the port's destruction (the reader's last
+// act is its flag); give them a moment.
+bool SettlesTo(const vx::platform::KernelStats& expected) {
+  for (int i = 0; i < 100; ++i) {
+    if (SameCounts(vx::platform::GetKernelStats(), expected)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+class PortTest : public ControllerTest {};
+
+TEST_P(PortTest, ConnectOpensTheDeviceAndAnswersAProbe) {
+  auto port = MakePort(controller());
+  EXPECT_FALSE(port->IsOpen());
+  port->Connect();
+  ASSERT_TRUE(port->IsOpen());
+  EXPECT_EQ(port->Probe(), TRUE);
+  EXPECT_EQ(firmware().CommandLetters(), std::vector<uint8_t>{'A'});
+}
+
+TEST_P(PortTest, DestroyingAnOpenPortLeavesNothingBehind) {
+  const auto before = vx::platform::GetKernelStats();
+  {
+    auto port = MakePort(controller());
+    port->Connect();
+    ASSERT_TRUE(port->IsOpen());
+    const auto open = vx::platform::GetKernelStats();
+    EXPECT_EQ(open.openFiles, before.openFiles + 1);
+    EXPECT_EQ(open.liveThreads, before.liveThreads + 1);
+  }
+  EXPECT_TRUE(SettlesTo(before));
+  // The exclusive device can be opened again at once.
+  auto again = MakePort(controller());
+  again->Connect();
+  EXPECT_TRUE(again->IsOpen());
+}
+
+TEST_P(PortTest, StopWakesTheWaitingReaderAtOnce) {
+  auto port = MakePort(controller());
+  port->Connect();
+  ASSERT_TRUE(port->IsOpen());
+  std::this_thread::sleep_for(50ms);  // the reader is waiting in a read now
+  const auto start = Clock::now();
+  port.reset();
+  const auto took = Clock::now() - start;
+  // Not the 500 ms line time-out, not the 2 s read wait.
+  EXPECT_LT(took, 300ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+TEST_P(PortTest, OpeningAgainKeepsDeviceAndThread) {
+  Exposed<CPort>* raw = nullptr;
+  std::unique_ptr<CPort> port;
+  if (controller().attachment() == Attachment::Ps2) {
+    GTEST_SKIP() << "a PS/2 port object is opened once";
+  }
+  port = std::make_unique<Exposed<CPort>>(portName(), 9600);
+  raw = static_cast<Exposed<CPort>*>(port.get());
+  raw->Connect();
+  ASSERT_TRUE(raw->IsOpen());
+  const HANDLE handle = raw->portHandle;
+  const HANDLE thread = raw->thread;
+  EXPECT_EQ(raw->Open(), TRUE);
+  EXPECT_EQ(raw->portHandle, handle);
+  EXPECT_EQ(raw->thread, thread);
+  EXPECT_EQ(raw->stopRequested.load(), 0);
+  EXPECT_EQ(raw->threadExited.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, PortTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
+                         vx::testing::AttachmentParamName);
+
+// ---- one attachment each ----------------------------------------------------------
+
+TEST(Port, UnknownNameOpensNothingAndLeaksNothing) {
+  const auto before = vx::platform::GetKernelStats();
+  {
+    Exposed<CPort> port("VXNOSUCHPORT", 9600);
+    EXPECT_EQ(port.Connect(), FALSE);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(port.thread, nullptr);
+    EXPECT_EQ(port.Configure(), TRUE);
+    EXPECT_EQ(port.Probe(), FALSE);
+  }
+  EXPECT_TRUE(SettlesTo(before));
+}
+
+TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
+  const struct {
+    bool event;
+    DWORD code;
+  } table[] = {{true, 100}, {false, 102}};
+  for (const auto& row : table) {
+    vx::testing::ControllerFixture controller(Attachment::Serial);
+    Exposed<CPort> port(controller.portName().c_str(), 9600);
+    port.Connect();
+    ASSERT_TRUE(port.IsOpen());
+    const auto start = Clock::now();
+    if (row.event) {
+      SetEvent(port.stopEvent);
+    } else {
+      port.stopRequested = 1;
+    }
+    // The flag alone is seen once the current read returns (line time-out 500 ms).
+    ASSERT_EQ(WaitForSingleObject(port.thread, 2000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(port.thread, &code));
+    EXPECT_EQ(code, row.code);
+    EXPECT_EQ(port.threadExited.load(), 1);
+    if (row.event) {
+      EXPECT_LT(Clock::now() - start, 200ms);
+    }
+  }
+}
+
+TEST(Port, ConfigureSetsTheControllerLine) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  CPort port(controller.portName().c_str(), 9600);
+  EXPECT_EQ(port.Connect(), TRUE);
+  const DCB dcb = controller.serial()->commState();
+  EXPECT_EQ(dcb.BaudRate, 9600u);
+  EXPECT_EQ(dcb.ByteSize, 8);
+  EXPECT_EQ(dcb.Parity, NOPARITY);
+  EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
+  EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+  EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
+  EXPECT_EQ(controller.serial()->CommStatesSet().size(), 1u);
+  const COMMTIMEOUTS t = controller.serial()->commTimeouts();
+  EXPECT_EQ(t.ReadIntervalTimeout, 1u);
+  EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 1u);
+  EXPECT_EQ(t.ReadTotalTimeoutConstant, 500u);
+}
+
+TEST(Port, PnPPortNeverTouchesLineSettings) {
+  vx::testing::ControllerFixture controller(Attachment::PnP);
+  {
+    CPnPPort port(controller.portName().c_str());
+    port.Connect();
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(port.Probe(), TRUE);
+  }
+  EXPECT_EQ(controller.pnp()->CommCalls(), 0);
+}
+
+TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
+  vx::testing::ControllerFixture controller(Attachment::Ps2);
+  auto* device = controller.ps2();
+  {
+    CPS2Port port("ps2aux");
+    port.Connect();
+    ASSERT_TRUE(port.IsOpen());
+    EXPECT_EQ(device->LastOpenName(), "ps2aux");
+    const size_t first = device->RequestCount(CPS2Port::kRequestRead);
+    std::this_thread::sleep_for(200ms);
+    const size_t polls = device->RequestCount(CPS2Port::kRequestRead) - first;
+    EXPECT_GE(polls, 15u);  // about every 5 ms
+    EXPECT_LE(polls, 60u);
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Stop(), TRUE);
+    EXPECT_LT(Clock::now() - start, 150ms);
+  }
+  ASSERT_EQ(device->ContextsHandedOut().size(), 1u);
+  EXPECT_EQ(device->ContextsReturned(), device->ContextsHandedOut());
+  EXPECT_EQ(device->RequestCount(CPS2Port::kRequestCloseContext), 1u);
+}
+
+TEST(Port, CreatePortChoosesTheClassByName) {
+  const struct {
+    const char* name;
+    int serialOnly;
+    const char* className;
+  } table[] = {{"ps2aux", 0, "CPS2Port"}, {"PS2AUX", 0, "CPS2Port"}, {"PS2AUX", 1, "CPort"},
+               {"COM3", 0, "CPort"},     {"PS2AUX2", 0, "CPort"}};
+  for (const auto& row : table) {
+    std::unique_ptr<CPort> port(CreatePort(row.name, row.serialOnly));
+    ASSERT_NE(port, nullptr);
+    EXPECT_STREQ(port->GetRuntimeClass()->m_lpszClassName, row.className) << row.name;
+    EXPECT_STREQ(static_cast<const char*>(port->Name()), row.name);
+    EXPECT_FALSE(port->IsOpen());
+  }
+}
+
+TEST(Port, RunTimeClasses) {
+  EXPECT_TRUE(RUNTIME_CLASS(CPnPPort)->IsDerivedFrom(RUNTIME_CLASS(CPort)));
+  EXPECT_TRUE(RUNTIME_CLASS(CPS2Port)->IsDerivedFrom(RUNTIME_CLASS(CPort)));
+  EXPECT_FALSE(RUNTIME_CLASS(CPort)->IsDerivedFrom(RUNTIME_CLASS(CPS2Port)));
+  std::unique_ptr<CObject> created(RUNTIME_CLASS(CPort)->CreateObject());
+  ASSERT_NE(created, nullptr);
+  ASSERT_TRUE(created->IsKindOf(RUNTIME_CLASS(CPort)));
+  auto* port = static_cast<CPort*>(created.get());
+  EXPECT_STREQ(static_cast<const char*>(port->Name()), "");
+  EXPECT_FALSE(port->IsOpen());
+  EXPECT_EQ(CPort::CoordinateScale(), 32);
+}
+
+}  // namespace
