@@ -61,17 +61,14 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  // The references taken here keep each object alive for the whole wait, also
-  // when its handle is closed meanwhile.
   std::vector<std::shared_ptr<Waitable>> objects;
   objects.reserve(nCount);
   for (DWORD i = 0; i < nCount; ++i) {
-    std::shared_ptr<KernelObject> object = LookupHandle(lpHandles[i]);
-    if (!object || object->kind() == ObjectKind::File) {
+    std::shared_ptr<Waitable> waitable = LookupWaitable(lpHandles[i]);
+    if (!waitable) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
-    auto waitable = std::static_pointer_cast<Waitable>(object);
     // Win32 refuses the same object twice in a wait for all.
     if (bWaitAll) {
       for (const auto& seen : objects) {

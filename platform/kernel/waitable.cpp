@@ -4,6 +4,8 @@
 #include <chrono>
 #include <condition_variable>
 
+#include "kernel/handle_table.h"
+
 namespace vx::platform::kernel {
 
 struct Waiter {
@@ -13,6 +15,19 @@ struct Waiter {
 std::mutex& WaitLock() {
   static std::mutex* lock = new std::mutex;  // outlives static destruction
   return *lock;
+}
+
+std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
+  std::shared_ptr<KernelObject> object = LookupHandle(handle);
+  if (!object) return nullptr;
+  switch (object->kind()) {
+    case ObjectKind::Event:
+    case ObjectKind::Thread:
+      return std::static_pointer_cast<Waitable>(object);
+    case ObjectKind::File:
+      break;
+  }
+  return nullptr;
 }
 
 void Waitable::WakeWaitersLocked() {

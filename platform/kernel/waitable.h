@@ -37,6 +37,11 @@ class Waitable : public KernelObject {
   std::vector<Waiter*> waiters_;
 };
 
+// The waitable object behind HANDLE (an event or a thread), or null for a bad
+// handle or one that cannot be waited on. The reference keeps the object alive
+// for a wait even if the handle is closed meanwhile.
+std::shared_ptr<Waitable> LookupWaitable(HANDLE handle);
+
 // Waits for any (or all) of OBJECTS, up to MILLISECONDS (INFINITE for no limit).
 // Returns WAIT_OBJECT_0 + index (the lowest signalled index for a wait for any),
 // WAIT_OBJECT_0 for a satisfied wait for all, or WAIT_TIMEOUT.
