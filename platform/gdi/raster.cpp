@@ -87,9 +87,7 @@ void FillBox(Surface& s, int64_t left, int64_t top, int64_t right, int64_t botto
   right = std::min(right, s.Right());
   top = std::max(top, s.Top());
   bottom = std::min(bottom, s.Bottom());
-  for (int64_t y = top; y < bottom; ++y) {
-    for (int64_t x = left; x < right; ++x) s.Plot(x, y, rgb);
-  }
+  for (int64_t y = top; y < bottom; ++y) s.FillRow(left, right, y, rgb);
 }
 
 PenStroke::PenStroke(const Pen& pen) : style_(pen.style), rgb_(SwapRedBlue(pen.color & 0xFFFFFFu)) {

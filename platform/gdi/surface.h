@@ -39,6 +39,12 @@ struct Surface {
   void Plot(int64_t x, int64_t y, uint32_t rgb) {
     if (Contains(x, y)) framebuffer->pixels[Index(x, y)] = rgb;
   }
+  // Fills [x0, x1) on row Y; the span must lie inside the clip.
+  void FillRow(int64_t x0, int64_t x1, int64_t y, uint32_t rgb) {
+    if (x1 <= x0) return;
+    uint32_t* row = &framebuffer->pixels[Index(x0, y)];
+    std::fill(row, row + (x1 - x0), rgb);
+  }
   uint32_t Read(int64_t x, int64_t y) const { return framebuffer->pixels[Index(x, y)]; }
   // The clip in DC coordinates: [left, right) x [top, bottom).
   int64_t Left() const { return int64_t{clip.left} - origin.x; }

@@ -1,6 +1,24 @@
 // Host API of the virtual screen: its pixels, the log of drawing calls, PNG output
 // and counts of live GDI objects. For tests, tools and the testbed; the library
 // itself only draws through the Win32 calls.
+//
+// How drawing lands on the screen, for tests that probe pixels:
+// - A DC from GetDC(hwnd) has its origin at the client area's top-left corner and
+//   draws only inside the client area; GetWindowDC uses the window rectangle;
+//   GetDC(NULL) is the whole screen. A hidden window's DC draws nothing. Windows
+//   lying above a window are not cut out of its DC.
+// - LineTo leaves out the end point. A pen of width w lays a round dot of
+//   diameter w on every pixel of the 1-pixel path: w pixels thick in every
+//   direction, round caps; even widths reach one pixel further right and down.
+// - Rectangle and FillRect cover [left, right) x [top, bottom); the pen outline
+//   runs over the outermost of those pixels.
+// - Arc and Ellipse trace the ellipse whose extreme points lie on the box's four
+//   edges, so the circle in (x - r, y - r, x + r, y + r) passes through (x +- r, y)
+//   and (x, y +- r). Arcs run counter-clockwise; equal start and end radials draw
+//   the whole ellipse.
+// - Text: cells of kFontCellWidth x kFontCellHeight, one per character; capitals
+//   rise from the baseline (kFontAscent rows below the cell's top) to the second
+//   row of the cell.
 #pragma once
 
 #include <cstddef>
