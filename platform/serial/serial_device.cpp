@@ -75,6 +75,21 @@ struct SerialDevice::Core {
   std::deque<BYTE> received;
   std::deque<std::shared_ptr<PendingRead>> reads;
   std::atomic<bool> transmitAborted{false};
+  // The device whose CancelTransmit a write's cancel routine calls: set while
+  // the device is open, so that a routine running late never reaches a device
+  // that is closed or gone.
+  std::mutex transmitterMutex;
+  SerialDevice* transmitter = nullptr;
+
+  void CancelTransmit() {
+    transmitAborted = true;
+    std::lock_guard<std::mutex> lock(transmitterMutex);
+    if (transmitter != nullptr) transmitter->CancelTransmit();
+  }
+  void SetTransmitter(SerialDevice* device) {
+    std::lock_guard<std::mutex> lock(transmitterMutex);
+    transmitter = device;
+  }
 
   // Serves the reads in order from the receive buffer; those that end now are
   // removed and added to OUT.
@@ -196,7 +211,10 @@ DWORD SerialDevice::Open(const OpenParameters& parameters) {
   }
   StartWorker();
   DWORD error = OnOpen(parameters);
-  if (error == ERROR_SUCCESS) return ERROR_SUCCESS;
+  if (error == ERROR_SUCCESS) {
+    core_->SetTransmitter(this);
+    return ERROR_SUCCESS;
+  }
   Completions aborted;
   {
     std::lock_guard<std::mutex> lock(core_->mutex);
@@ -223,7 +241,8 @@ void SerialDevice::Close() {
   Finish(aborted);
   // A write still in Transmit (possible only when Close is called directly, not
   // through the last CloseHandle) returns before the line goes away.
-  CancelTransmit();
+  core_->CancelTransmit();
+  core_->SetTransmitter(nullptr);
   { std::lock_guard<std::mutex> waitForWrite(transmitMutex_); }
   OnClose();
 }
@@ -304,10 +323,8 @@ void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
     return;
   }
   core_->transmitAborted = false;
-  // The device outlives the requests on its open handles, so `this` is safe here.
-  request->SetCancelRoutine([this] {
-    core_->transmitAborted = true;
-    CancelTransmit();
+  request->SetCancelRoutine([weakCore = std::weak_ptr<Core>(core_)] {
+    if (auto core = weakCore.lock()) core->CancelTransmit();
   });
   DWORD sent = 0;
   DWORD error = core_->transmitAborted ? ERROR_SUCCESS
@@ -382,10 +399,7 @@ DWORD SerialDevice::PurgeComm(DWORD flags) {
     if (flags & PURGE_RXCLEAR) core_->received.clear();
   }
   Finish(aborted);
-  if (flags & PURGE_TXABORT) {
-    core_->transmitAborted = true;
-    CancelTransmit();
-  }
+  if (flags & PURGE_TXABORT) core_->CancelTransmit();
   return ERROR_SUCCESS;
 }
 

@@ -66,11 +66,13 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 
 }  // namespace
 
-TtyDevice::TtyDevice(std::string path) : path_(std::move(path)) {}
+TtyDevice::TtyDevice(std::string path)
+    : path_(std::move(path)), closeSignal_(MakeEvent()), cancelSignal_(MakeEvent()) {}
 
 TtyDevice::~TtyDevice() { Close(); }
 
 DWORD TtyDevice::OnOpen(const OpenParameters&) {
+  if (!closeSignal_ || !cancelSignal_) return ERROR_NOT_ENOUGH_MEMORY;
   char* resolved = realpath(path_.c_str(), nullptr);
   if (resolved == nullptr) return OpenError(errno);
   std::string canonical = resolved;
@@ -92,17 +94,10 @@ DWORD TtyDevice::OnOpen(const OpenParameters&) {
   }
   tcflush(fd.get(), TCIFLUSH);
 
-  UniqueFd closeSignal = MakeEvent();
-  UniqueFd cancelSignal = MakeEvent();
-  if (!closeSignal || !cancelSignal) {
-    ioctl(fd.get(), TIOCNXCL);
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-
+  Drain(closeSignal_);  // signals left from the last open
+  Drain(cancelSignal_);
   claim_ = std::move(claim);
   fd_ = std::move(fd);
-  closeSignal_ = std::move(closeSignal);
-  cancelSignal_ = std::move(cancelSignal);
   reader_ = std::thread([this] { ReadLoop(); });
   return ERROR_SUCCESS;
 }
@@ -115,8 +110,6 @@ void TtyDevice::OnClose() {
     flock(fd_.get(), LOCK_UN);
   }
   fd_.reset();
-  closeSignal_.reset();
-  cancelSignal_.reset();
   claim_.reset();
 }
 

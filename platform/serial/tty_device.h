@@ -43,8 +43,9 @@ class TtyDevice : public SerialDevice {
   const std::string path_;
   std::unique_ptr<TtyClaim> claim_;
   UniqueFd fd_;
-  UniqueFd closeSignal_;   // eventfd: ends the reader thread
-  UniqueFd cancelSignal_;  // eventfd: ends a Transmit that waits for room
+  // eventfds, for the device's lifetime so that a late signal finds them.
+  UniqueFd closeSignal_;   // ends the reader thread
+  UniqueFd cancelSignal_;  // ends a Transmit that waits for room
   std::thread reader_;
 };
 

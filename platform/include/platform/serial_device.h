@@ -85,7 +85,9 @@ class SerialDevice : public Device {
   // with ERROR_SUCCESS means the write timed out.
   virtual DWORD Transmit(const BYTE* bytes, DWORD count, DWORD* sent) = 0;
   // Asks a Transmit in progress on another thread to return soon (the write was
-  // cancelled). Lines whose Transmit never blocks need not override it.
+  // cancelled, or PurgeComm asked for PURGE_TXABORT). Called only while the
+  // device is open, under an internal lock: it must be quick and must not call
+  // back into the device. Lines whose Transmit never blocks need not override it.
   virtual void CancelTransmit() {}
 
   // OnOpen is called by Open once the device is open, so Receive is accepted
