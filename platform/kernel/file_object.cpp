@@ -1,6 +1,7 @@
 #include "kernel/file_object.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 
 #include "kernel/io_request.h"
@@ -17,6 +18,8 @@ struct ShareTable {
   std::mutex mutex;
   std::map<std::string, OpenCount> opens;
 };
+
+std::atomic<std::size_t> g_outstandingRequests{0};
 
 ShareTable& Shares() {
   static ShareTable* table = new ShareTable;
@@ -43,10 +46,13 @@ ShareClaim::~ShareClaim() {
   if (--it->second.opens <= 0) table.opens.erase(it);
 }
 
+std::size_t OutstandingRequestCount() { return g_outstandingRequests.load(); }
+
 bool FileObject::Admit(const std::shared_ptr<IoRequestImpl>& request) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (closing_) return false;
   outstanding_.push_back(request);
+  g_outstandingRequests.fetch_add(1);
   return true;
 }
 
@@ -55,7 +61,10 @@ void FileObject::RequestFinished(IoRequestImpl* request) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
                            [request](const std::shared_ptr<IoRequestImpl>& r) { return r.get() == request; });
-    if (it != outstanding_.end()) outstanding_.erase(it);
+    if (it != outstanding_.end()) {
+      outstanding_.erase(it);
+      g_outstandingRequests.fetch_sub(1);
+    }
   }
   drained_.notify_all();
 }

@@ -31,6 +31,9 @@ class ShareClaim {
   const bool exclusive_;
 };
 
+// Number of requests admitted on any file and not yet finished.
+std::size_t OutstandingRequestCount();
+
 class FileObject : public KernelObject, public std::enable_shared_from_this<FileObject> {
  public:
   FileObject(DevicePtr device, std::unique_ptr<ShareClaim> claim)

@@ -1,5 +1,6 @@
 #include "platform/kernel_stats.h"
 
+#include "kernel/file_object.h"
 #include "kernel/handle_table.h"
 #include "kernel/threads.h"
 
@@ -11,6 +12,7 @@ KernelStats GetKernelStats() {
   stats.openThreads = kernel::CountHandles(kernel::ObjectKind::Thread);
   stats.openFiles = kernel::CountHandles(kernel::ObjectKind::File);
   stats.liveThreads = kernel::LiveThreadCount();
+  stats.outstandingRequests = kernel::OutstandingRequestCount();
   return stats;
 }
 

@@ -7,6 +7,7 @@
 
 #include "Win32Api.h"
 #include "kernel_test_device.h"
+#include "platform/kernel_stats.h"
 
 namespace {
 
@@ -191,15 +192,18 @@ TEST_F(KernelIo, ControlsFromSeveralThreadsAreOutstandingAtOnce) {
 }
 
 TEST_F(KernelIo, CloseCancelsOutstandingRequestsBeforeTheDeviceCloses) {
+  const size_t before = vx::platform::GetKernelStats().outstandingRequests;
   char out[4] = {};
   OVERLAPPED ov = Overlapped();
   ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &ov));
+  EXPECT_EQ(vx::platform::GetKernelStats().outstandingRequests, before + 1);
   ASSERT_TRUE(CloseHandle(file_));
   file_ = INVALID_HANDLE_VALUE;
   EXPECT_EQ(device().closes(), 1);
   EXPECT_EQ(device().uncompletedAtClose(), 0);
   EXPECT_EQ(ov.Internal, static_cast<ULONG_PTR>(ERROR_OPERATION_ABORTED));
   EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_EQ(vx::platform::GetKernelStats().outstandingRequests, before);
 }
 
 TEST_F(KernelIo, NullOrClosedHandleFailsAtOnceAndLeavesTheEventAlone) {

@@ -11,6 +11,7 @@ struct KernelStats {
   std::size_t openThreads = 0;  // thread handles open
   std::size_t openFiles = 0;    // device handles open
   std::size_t liveThreads = 0;  // threads from _beginthreadex that have not ended
+  std::size_t outstandingRequests = 0;  // I/O requests submitted and not yet completed
 };
 
 KernelStats GetKernelStats();
