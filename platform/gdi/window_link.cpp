@@ -1,15 +1,18 @@
-// Window and screen queries for drawing. Until the window layer publishes its
-// internal interface, no window is known and the screen keeps its default size.
+// Window and screen queries for drawing, answered by the window layer.
 #include "gdi/window_link.h"
+
+#include "platform/screen.h"
+#include "platform/window_internal.h"
 
 namespace vx::platform::gdi {
 
 bool QueryWindowPlacement(HWND hwnd, WindowPlacement* out) {
-  (void)hwnd;
-  (void)out;
-  return false;
+  WindowSurfaceInfo info{};
+  if (!QueryWindowSurface(hwnd, &info)) return false;
+  *out = WindowPlacement{info.window, info.client, info.visible};
+  return true;
 }
 
-SIZE QueryScreenSize() { return SIZE{1024, 768}; }
+SIZE QueryScreenSize() { return GetScreenSize(); }
 
 }  // namespace vx::platform::gdi
