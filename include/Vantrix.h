@@ -259,5 +259,27 @@ VANTRIX_API int VANTRIX_CDECL UnRegisterCommNotification(int32_t key, void* wind
 
 /* ---- calibration, draw test, pivot test ------------------------------------------ */
 /* VANTRIX-SCREEN-EXPORTS */
+/* Full-screen tools. Each opens its window on the calling thread, which must
+ * dispatch window messages, and returns 1 at once; the tool then runs in that
+ * thread's message loop. `instance` is the calling module's instance handle,
+ * `portName` the controller's port ("COM1", "PS2AUX" or a plug-and-play device
+ * name), `device` the driver's device index, `pnpPort` non-zero for a
+ * plug-and-play controller. While a calibration or the draw test runs, the
+ * driver has released the controller's port; it gets it back when the tool
+ * ends. At the end `notifyMessage` is posted to `notifyWindow` (unless it is
+ * null) with lParam 0 and wParam 1 when a calibration was measured and stored,
+ * 0 when it was cancelled, timed out or could not be stored; the draw test
+ * always posts wParam 0. */
+VANTRIX_API int VANTRIX_STDCALL Do4PtsCalibration(void* instance, const char* portName, int32_t device,
+                                                  int32_t pnpPort, void* notifyWindow,
+                                                  uint32_t notifyMessage); /* _Do4PtsCalibration@24 */
+VANTRIX_API int VANTRIX_STDCALL Do25PtsCalibration(void* instance, const char* portName, int32_t device,
+                                                   int32_t pnpPort, void* notifyWindow,
+                                                   uint32_t notifyMessage); /* _Do25PtsCalibration@24 */
+VANTRIX_API int VANTRIX_STDCALL DoDrawTest(void* instance, const char* portName, int32_t device, int32_t pnpPort,
+                                           void* notifyWindow, uint32_t notifyMessage); /* _DoDrawTest@24 */
+/* Corrects the driver's rotation setting from where the user touches the mark;
+ * posts nothing: the result is the driver's setting. */
+VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance); /* _DoPivotTest@4 */
 
 #endif /* VANTRIX_H */

@@ -1,0 +1,17 @@
+#include "screen/driver_panel_store.h"
+
+#include "Vantrix.h"
+
+namespace screen {
+
+static_assert(sizeof(::DevicePanelParameter) == sizeof(DevicePanelParameter), "one record, two views");
+
+int DriverPanelStore::Read(DevicePanelParameter& record) {
+  return GetDevicePanelParameter(reinterpret_cast<::DevicePanelParameter*>(&record));
+}
+
+int DriverPanelStore::Write(const DevicePanelParameter& record) {
+  return SetDevicePanelParameter(reinterpret_cast<const ::DevicePanelParameter*>(&record));
+}
+
+}  // namespace screen

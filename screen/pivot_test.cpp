@@ -1,0 +1,116 @@
+// The pivot test: a mark in the lower-right quarter of the screen; the
+// quarter in which the user's press lands says by how many quarter turns the
+// driver's rotation setting is off. No port, only mouse input.
+#include <cstring>
+
+#include "Vantrix.h"
+#include "driver/library_objects.h"
+#include "screen/mouse_mode_window.h"
+#include "screen/screen_tool.h"
+#include "screen/tool_drawing.h"
+#include "screen/tool_window_messages.h"
+
+namespace screen {
+namespace {
+
+constexpr uint32_t kPivotTimeoutTicks = 30;
+
+// One pivot test at a time; the ring phase carries over to the next one.
+uint32_t g_ticks = 0;
+UINT_PTR g_timerId = 1;
+int g_ringPhase = 0;
+MouseModeWindow g_mouseMode;
+
+RECT WindowArea(HWND window) {
+  RECT r;
+  GetWindowRect(window, &r);
+  return r;
+}
+
+// The mark's centre: (1647, 400) of a 2048 x 2048 square with y upward.
+POINT MarkCentre(const RECT& r) {
+  const double w = r.right - r.left, h = r.bottom - r.top;
+  return {r.left + Trunc(1647 * (w / 2048)), r.bottom - Trunc(400 * (h / 2048))};
+}
+
+void Paint(HWND window) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(window, &ps);
+  const RECT r = WindowArea(window);
+  const POINT m = MarkCentre(r);
+  DrawDiagonalCross(dc, m.x, m.y, kYellow);
+  DrawPrompt(dc, r);
+  EndPaint(window, &ps);
+}
+
+void Tick(HWND window) {
+  g_ticks += 1;
+  HDC dc = GetDC(window);
+  const RECT r = WindowArea(window);
+  const POINT m = MarkCentre(r);
+  DrawRings(dc, m.x, m.y, g_ringPhase);
+  g_ringPhase = (g_ringPhase + 1) % 5;
+  DrawTimeBar(dc, r, g_ticks, kPivotTimeoutTicks);
+  ReleaseDC(window, dc);
+  if (g_ticks >= kPivotTimeoutTicks) PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// Quarter turns to add for a press at (x, y): none at the mark's quarter.
+uint32_t QuarterTurns(unsigned x, unsigned y) {
+  const unsigned halfWidth = static_cast<unsigned>(GetSystemMetrics(SM_CXSCREEN)) / 2;
+  const unsigned halfHeight = static_cast<unsigned>(GetSystemMetrics(SM_CYSCREEN)) / 2;
+  const bool left = x < halfWidth, upper = y < halfHeight;
+  if (left) return upper ? 2 : 3;
+  return upper ? 1 : 0;
+}
+
+void Press(HWND window, LPARAM lParam) {
+  const uint32_t turns = QuarterTurns(LOWORD(lParam), HIWORD(lParam));
+  uint32_t rotation = 0;
+  GetTouchRotation(&rotation);
+  SetTouchRotation((rotation + turns) % 4);
+  WIN9XBeep();
+  PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CREATE:
+      g_ticks = 0;
+      g_mouseMode.HideIfVisible();
+      SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW);
+      ShowWindow(window, SW_SHOWMAXIMIZED);
+      g_timerId = SetTimer(window, g_timerId, kBlinkTimerPeriod, nullptr);
+      return 0;
+    case WM_PAINT:
+      Paint(window);
+      return 0;
+    case WM_TIMER:
+      if (wParam == g_timerId) Tick(window);
+      return 0;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+      Press(window, lParam);
+      return 0;
+    case WM_CLOSE:
+      KillTimer(window, g_timerId);
+      g_mouseMode.ShowIfHidden();
+      return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+}  // namespace
+}  // namespace screen
+
+VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance) {
+  using namespace screen;
+  AFX_MAINTAIN_STATE2 moduleState(&LibraryModuleState());
+  const HINSTANCE module = static_cast<HINSTANCE>(instance);
+  RegisterToolClass(module, kPivotTestClass, PivotProcedure);
+  HWND window = CreateWindowExA(0, kPivotTestClass, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
+  if (window != nullptr) ShowWindow(window, SW_SHOWMAXIMIZED);
+  return 1;
+}

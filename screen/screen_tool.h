@@ -1,0 +1,76 @@
+// The frame of the full-screen tools: the object that, for the life of a tool
+// window, owns the controller's port and a copy of the device's panel record.
+//
+// Building it asks the driver to release the controller's port; destroying it
+// closes the port and, 100 ms later, hands the port back to the driver. Only
+// the window's close handler destroys it (or the export, when the window could
+// not be created).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Win32Api.h"
+#include "screen/device_panel_parameter.h"
+
+class CPort;
+
+namespace screen {
+
+// A tool's own state, owned by its ScreenTool.
+struct ToolData {
+  virtual ~ToolData() = default;
+};
+
+class ScreenTool {
+ public:
+  // Releases the port from the driver, then reads the record and rotation.
+  // A record that cannot be read is zero-filled apart from its device index.
+  ScreenTool(int32_t device, const char* portName, int pnpPort);
+  virtual ~ScreenTool();
+  ScreenTool(const ScreenTool&) = delete;
+  ScreenTool& operator=(const ScreenTool&) = delete;
+
+  // 1 when it created (and linked) the window; 0 when there was one already or
+  // creation failed.
+  int CreateToolWindow(const char* className, HINSTANCE instance);
+  // Creates the window if needed, posts WM_TOOL_ATTACH and starts the frame
+  // timer: 1, or 0 without a window.
+  int Start(const char* className, HINSTANCE instance);
+  // Opens the port and registers the window for touch reports. Always 1; a port
+  // that cannot be opened stays attached and delivers nothing.
+  int AttachPort();
+  // Stops report delivery to the window. Always 1.
+  int DetachPort();
+
+  // The tool linked to WINDOW, or null.
+  static ScreenTool* Of(HWND window);
+  // Links WINDOW to no tool.
+  static void Unlink(HWND window);
+
+  template <typename T>
+  T* data() const {
+    return static_cast<T*>(toolData.get());
+  }
+
+  std::string portName;
+  DevicePanelParameter panel;
+  DWORD rotation = 0;
+  CPort* port = nullptr;
+  HWND window = nullptr;
+  UINT_PTR frameTimerId;
+  HWND notifyWindow = nullptr;
+  UINT notifyMessage = 0;
+  int pnpPort;
+  std::unique_ptr<ToolData> toolData;
+};
+
+// A new tool, or null when it cannot be made (nothing was asked of the driver
+// then).
+ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort);
+
+// Registers the tools' window class CLASSNAME for INSTANCE; a class that
+// exists already stays registered and in use.
+void RegisterToolClass(HINSTANCE instance, const char* className, WNDPROC windowProcedure);
+
+}  // namespace screen

@@ -1,0 +1,46 @@
+// Drawing shared by the tool windows: pens, crosses, blinking rings, the time
+// bar and the prompt. Positions are in the coordinates of the DC given.
+#pragma once
+
+#include "Win32Api.h"
+
+namespace screen {
+
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kGreen = RGB(0, 255, 0);
+constexpr COLORREF kYellow = RGB(255, 255, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+// A solid pen selected into a DC for the life of the object; the previous pen
+// is selected again and the pen deleted at the end.
+class ScopedPen {
+ public:
+  ScopedPen(HDC dc, int width, COLORREF colour);
+  ~ScopedPen();
+  ScopedPen(const ScopedPen&) = delete;
+  ScopedPen& operator=(const ScopedPen&) = delete;
+
+ private:
+  HDC dc_;
+  HPEN pen_;
+  HGDIOBJ previous_;
+};
+
+// Truncation toward zero of a double-precision screen position.
+inline int Trunc(double v) { return static_cast<int>(v); }
+
+void Line(HDC dc, int x0, int y0, int x1, int y1);
+// Two diagonals of a 20-pixel square, 2 pixels wide: the calibration cross and
+// the pivot mark.
+void DrawDiagonalCross(HDC dc, int x, int y, COLORREF colour);
+// Five circles of radius 5, 10, ... 25 around (x, y), 1 pixel wide: ring
+// REDRING red, the others green (-1: all green).
+void DrawRings(HDC dc, int x, int y, int redRing);
+// A 15-pixel line along the bottom edge of AREA: the part ELAPSED of TOTAL
+// from the left in yellow, the rest in blue.
+void DrawTimeBar(HDC dc, const RECT& area, double elapsed, double total);
+// The prompt of the message table, centred at 40 % of AREA's height.
+void DrawPrompt(HDC dc, const RECT& area);
+
+}  // namespace screen
