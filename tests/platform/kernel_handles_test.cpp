@@ -1,4 +1,5 @@
-// Handle values, closing, and the counters that show what is left open.
+// Handle values and closing. Win32 behaviour only: the source builds against
+// <windows.h> as well.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -6,7 +7,6 @@
 #include <vector>
 
 #include "Win32Api.h"
-#include "platform/kernel_stats.h"
 
 namespace {
 
@@ -25,19 +25,10 @@ TEST(KernelHandles, ValuesAreSmallDistinctAndNeverInvalid) {
   for (HANDLE h : handles) EXPECT_TRUE(CloseHandle(h));
 }
 
-TEST(KernelHandles, ClosedValueIsNotHandedOutAgainAtOnce) {
-  HANDLE first = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  ASSERT_TRUE(CloseHandle(first));
-  HANDLE second = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  EXPECT_NE(first, second);
-  CloseHandle(second);
-}
-
 TEST(KernelHandles, CloseOfBadOrClosedHandleFails) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   ASSERT_TRUE(CloseHandle(event));
-  for (HANDLE bad : {event, static_cast<HANDLE>(nullptr), INVALID_HANDLE_VALUE,
-                     reinterpret_cast<HANDLE>(uintptr_t{0x7ffffff0})}) {
+  for (HANDLE bad : {event, static_cast<HANDLE>(nullptr), reinterpret_cast<HANDLE>(uintptr_t{0x7ffffff0})}) {
     SetLastError(0);
     EXPECT_FALSE(CloseHandle(bad));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
@@ -46,29 +37,25 @@ TEST(KernelHandles, CloseOfBadOrClosedHandleFails) {
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
-TEST(KernelHandles, StatsCountOpenHandlesByKind) {
-  const vx::platform::KernelStats before = vx::platform::GetKernelStats();
-  HANDLE a = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-  HANDLE b = CreateEventA(nullptr, TRUE, TRUE, nullptr);
-  EXPECT_EQ(vx::platform::GetKernelStats().openEvents, before.openEvents + 2);
-  CloseHandle(a);
-  CloseHandle(b);
-  const vx::platform::KernelStats after = vx::platform::GetKernelStats();
-  EXPECT_EQ(after.openEvents, before.openEvents);
-  EXPECT_EQ(after.openFiles, before.openFiles);
-  EXPECT_EQ(after.openThreads, before.openThreads);
-}
-
 TEST(KernelHandles, LastErrorIsPerThread) {
-  SetLastError(1234);
-  DWORD seenInThread = 1;
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE go = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  DWORD seenInThread = 0;
   std::thread other([&] {
-    seenInThread = GetLastError();
     SetLastError(42);
+    SetEvent(ready);
+    WaitForSingleObject(go, INFINITE);
+    seenInThread = GetLastError();
   });
+  WaitForSingleObject(ready, INFINITE);
+  SetLastError(1234);
+  SetEvent(go);
+  const DWORD seenInMain = GetLastError();
   other.join();
-  EXPECT_EQ(seenInThread, 0u);
-  EXPECT_EQ(GetLastError(), 1234u);
+  EXPECT_EQ(seenInThread, 42u);
+  EXPECT_EQ(seenInMain, 1234u);
+  CloseHandle(ready);
+  CloseHandle(go);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // Threads from _beginthreadex: identifiers, exit codes, waits, suspension.
+// Win32 behaviour only: the source builds against <windows.h> as well.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -6,7 +7,6 @@
 #include <thread>
 
 #include "Win32Api.h"
-#include "platform/kernel_stats.h"
 
 namespace {
 
@@ -81,30 +81,6 @@ TEST(KernelThreads, SuspendedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(ResumeThread(thread), 0u);
   CloseHandle(thread);
   EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
-}
-
-TEST(KernelThreads, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
-  const vx::platform::KernelStats before = vx::platform::GetKernelStats();
-  Gate gate;
-  HANDLE thread = Start(&gate);
-  ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(vx::platform::GetKernelStats().openThreads, before.openThreads + 1);
-  EXPECT_TRUE(CloseHandle(thread));
-  EXPECT_EQ(vx::platform::GetKernelStats().openThreads, before.openThreads);
-  EXPECT_EQ(vx::platform::GetKernelStats().liveThreads, before.liveThreads + 1);
-
-  SetEvent(gate.release);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (vx::platform::GetKernelStats().liveThreads != before.liveThreads &&
-         std::chrono::steady_clock::now() < deadline) {
-    Sleep(5);
-  }
-  EXPECT_TRUE(gate.ran.load());
-  EXPECT_EQ(vx::platform::GetKernelStats().liveThreads, before.liveThreads);
-}
-
-TEST(KernelThreads, NullProcedureFails) {
-  EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
 }
 
 }  // namespace

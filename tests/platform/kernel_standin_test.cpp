@@ -1,0 +1,91 @@
+// What the platform promises beyond what every Win32 host does: handle values
+// are not reused at once and never INVALID_HANDLE_VALUE, duplicates in a wait
+// for all are refused, and counters show that nothing is left behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "Win32Api.h"
+#include "platform/kernel_stats.h"
+
+namespace {
+
+using vx::platform::GetKernelStats;
+
+TEST(KernelStandIn, ClosedValueIsNotHandedOutAgainAtOnce) {
+  HANDLE first = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  ASSERT_TRUE(CloseHandle(first));
+  HANDLE second = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_NE(first, second);
+  CloseHandle(second);
+}
+
+TEST(KernelStandIn, InvalidHandleValueIsNoObject) {
+  SetLastError(0);
+  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  EXPECT_EQ(WaitForSingleObject(INVALID_HANDLE_VALUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+TEST(KernelStandIn, WaitForAllRefusesTheSameHandleTwice) {
+  HANDLE event = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE twice[2] = {event, event};
+  SetLastError(0);
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, TRUE, 0), WAIT_FAILED);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(WaitForMultipleObjects(2, twice, FALSE, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // wait for any: fine
+  CloseHandle(event);
+}
+
+TEST(KernelStandIn, StatsCountOpenHandlesByKind) {
+  const vx::platform::KernelStats before = GetKernelStats();
+  HANDLE a = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE b = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  EXPECT_EQ(GetKernelStats().openEvents, before.openEvents + 2);
+  CloseHandle(a);
+  CloseHandle(b);
+  const vx::platform::KernelStats after = GetKernelStats();
+  EXPECT_EQ(after.openEvents, before.openEvents);
+  EXPECT_EQ(after.openFiles, before.openFiles);
+  EXPECT_EQ(after.openThreads, before.openThreads);
+}
+
+struct Gate {
+  HANDLE release = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> ran{false};
+  ~Gate() { CloseHandle(release); }
+};
+
+unsigned __stdcall WaitForGate(void* context) {
+  auto* gate = static_cast<Gate*>(context);
+  gate->ran = true;
+  WaitForSingleObject(gate->release, INFINITE);
+  return 0;
+}
+
+TEST(KernelStandIn, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
+  const vx::platform::KernelStats before = GetKernelStats();
+  Gate gate;
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, WaitForGate, &gate, 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(GetKernelStats().openThreads, before.openThreads + 1);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_EQ(GetKernelStats().openThreads, before.openThreads);
+  EXPECT_EQ(GetKernelStats().liveThreads, before.liveThreads + 1);
+
+  SetEvent(gate.release);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (GetKernelStats().liveThreads != before.liveThreads && std::chrono::steady_clock::now() < deadline) {
+    Sleep(5);
+  }
+  EXPECT_TRUE(gate.ran.load());
+  EXPECT_EQ(GetKernelStats().liveThreads, before.liveThreads);
+}
+
+TEST(KernelStandIn, BeginThreadWithoutProcedureFails) {
+  EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+}  // namespace
