@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <cstring>
@@ -258,6 +260,17 @@ TEST_F(PtyPort, ThePortIsHeldForOneOpenAtATime) {
   Handle alias(OpenPort("\\\\.\\COM8"));
   EXPECT_FALSE(alias.valid());
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  // Another opener of the tty (as another process would be) cannot take it:
+  // TIOCEXCL turns it away, or, for root, the lock does.
+  int other = open(pty.slave().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (other >= 0) {
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(errno, EWOULDBLOCK);
+    close(other);
+  } else {
+    EXPECT_EQ(errno, EBUSY);
+  }
 
   port.reset();
   alias.reset(OpenPort("\\\\.\\COM8"));
