@@ -1,0 +1,230 @@
+// Window classes, creation, destruction, attributes and FindWindowA.
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "platform/screen.h"
+#include "platform/window_internal.h"
+#include "window_fixture.h"
+
+namespace vx::test {
+namespace {
+
+struct CreateObservation {
+  std::vector<UINT> order;
+  LONG_PTR userDataAtCreate = -1;
+  BOOL isWindowAtCreate = FALSE;
+  CREATESTRUCTA create{};
+  std::string className;
+  LRESULT createResult = 0;
+  HWND hwnd = nullptr;
+};
+thread_local CreateObservation* t_observed = nullptr;
+
+LRESULT CALLBACK ObservingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  CreateObservation& seen = *t_observed;
+  seen.order.push_back(message);
+  seen.hwnd = hwnd;
+  if (message == WM_CREATE) {
+    seen.userDataAtCreate = GetWindowLongPtrA(hwnd, GWLP_USERDATA);
+    seen.isWindowAtCreate = IsWindow(hwnd);
+    seen.create = *reinterpret_cast<CREATESTRUCTA*>(lParam);
+    seen.className = seen.create.lpszClass;
+    return seen.createResult;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+TEST(WindowLifecycle, CreateSendsCreationMessagesInsideWithUserDataStillZero) {
+  CreateObservation seen;
+  t_observed = &seen;
+  TestClass cls(ObservingProc);
+  int param = 7;
+  HWND hwnd = CreateWindowExA(0, cls.name(), "t", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, &param);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(seen.hwnd, hwnd);
+  ASSERT_GE(seen.order.size(), 2u);
+  EXPECT_EQ(seen.order[0], static_cast<UINT>(WM_NCCREATE));
+  EXPECT_EQ(seen.order[1], static_cast<UINT>(WM_CREATE));
+  EXPECT_EQ(seen.userDataAtCreate, 0);
+  EXPECT_TRUE(seen.isWindowAtCreate);
+  EXPECT_EQ(seen.create.lpCreateParams, &param);
+  EXPECT_EQ(seen.create.x, 10);
+  EXPECT_EQ(seen.create.y, 20);
+  EXPECT_EQ(seen.create.cx, 300);
+  EXPECT_EQ(seen.create.cy, 200);
+  EXPECT_EQ(seen.className, cls.name());
+  // Later user data is there, through both forms.
+  int tool = 0;
+  SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&tool));
+  EXPECT_EQ(GetWindowLongPtrA(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&tool));
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), static_cast<DWORD>(WS_POPUP));
+  EXPECT_TRUE(DestroyWindow(hwnd));
+  t_observed = nullptr;
+}
+
+TEST(WindowLifecycle, CreateRefusedByWmCreateIsDestroyed) {
+  CreateObservation seen;
+  seen.createResult = -1;
+  t_observed = &seen;
+  TestClass cls(ObservingProc);
+  EXPECT_EQ(cls.Create(nullptr), nullptr);
+  ASSERT_NE(seen.hwnd, nullptr);
+  EXPECT_FALSE(IsWindow(seen.hwnd));
+  std::vector<UINT> tail(seen.order.end() - 2, seen.order.end());
+  EXPECT_EQ(tail, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+  // The class has no window left and can go.
+  EXPECT_TRUE(UnregisterClassA(cls.name(), nullptr));
+  t_observed = nullptr;
+}
+
+TEST(WindowLifecycle, ClassRegisteredTwiceKeepsTheFirst) {
+  Recorder recorder;
+  TestClass cls;
+  WNDCLASSEXA again{};
+  again.cbSize = sizeof(again);
+  again.lpfnWndProc = DefWindowProcA;
+  again.lpszClassName = cls.name();
+  SetLastError(0);
+  EXPECT_EQ(RegisterClassExA(&again), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_ALREADY_EXISTS));
+  HWND hwnd = cls.Create(&recorder);
+  ASSERT_NE(hwnd, nullptr);
+  EXPECT_EQ(recorder.Count(WM_CREATE), 1u);  // the first procedure is in use
+  SetLastError(0);
+  EXPECT_FALSE(UnregisterClassA(cls.name(), nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CLASS_HAS_WINDOWS));
+  DestroyWindow(hwnd);
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClassAnywhere", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
+                            nullptr),
+            nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+}
+
+TEST(WindowLifecycle, CloseThroughDefWindowProcDestroysWithTimersAndQueuedMessages) {
+  Recorder recorder;
+  TestClass cls;
+  HWND hwnd = cls.Create(&recorder);
+  ASSERT_NE(hwnd, nullptr);
+  ASSERT_NE(SetTimer(hwnd, 5, 10, nullptr), 0u);
+  ASSERT_TRUE(PostMessageA(hwnd, WM_USER + 1, 0, 0));
+  EXPECT_EQ(SendMessageA(hwnd, WM_CLOSE, 0, 0), 0);
+  EXPECT_FALSE(IsWindow(hwnd));
+  EXPECT_EQ(recorder.Messages().back(), static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_EQ(recorder.Count(WM_DESTROY), 1u);
+  // Neither the posted message nor a timer tick is left for the window.
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageA(hwnd, WM_USER, 0, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(KillTimer(hwnd, 5));
+}
+
+TEST(WindowLifecycle, OnlyTheOwnerThreadDestroys) {
+  Recorder recorder;
+  TestClass cls;
+  HWND hwnd = cls.Create(&recorder);
+  BOOL result = TRUE;
+  DWORD error = 0;
+  std::thread([&] {
+    result = DestroyWindow(hwnd);
+    error = GetLastError();
+  }).join();
+  EXPECT_FALSE(result);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_TRUE(DestroyWindow(hwnd));
+}
+
+TEST(WindowLifecycle, ShowAndPlacement) {
+  ASSERT_TRUE(platform::SetScreenSize(800, 600));
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  Recorder recorder;
+  TestClass cls;
+  // Popup with every value defaulted: (0, 0), no size, as Win32 gives popups.
+  HWND hwnd = CreateWindowExA(0, cls.name(), nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, nullptr, nullptr, nullptr, &recorder);
+  ASSERT_NE(hwnd, nullptr);
+  RECT rect;
+  ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+  EXPECT_EQ(rect.right - rect.left, 0);
+
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+  EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));  // previously hidden
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_NE(GetWindowLongA(hwnd, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_TRUE(ShowWindow(hwnd, SW_HIDE));  // previously visible
+  EXPECT_FALSE(IsWindowVisible(hwnd));
+
+  // Topmost at 0, 0 with size 0, 0, then maximised: the whole screen.
+  ASSERT_TRUE(SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_SHOWWINDOW));
+  EXPECT_TRUE(IsWindowVisible(hwnd));
+  EXPECT_TRUE(ShowWindow(hwnd, SW_SHOWMAXIMIZED));
+  RECT client;
+  ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+  ASSERT_TRUE(GetClientRect(hwnd, &client));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
+  EXPECT_EQ(rect.right, 800);
+  EXPECT_EQ(rect.bottom, 600);
+  EXPECT_EQ(client.right, 800);
+  EXPECT_EQ(client.bottom, 600);
+
+  // A later non-topmost window stays below the topmost one.
+  Recorder other;
+  HWND below = cls.Create(&other, WS_POPUP | WS_VISIBLE);
+  auto order = platform::VisibleWindowsBottomToTop();
+  auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+  EXPECT_LT(at(below), at(hwnd));
+  platform::WindowSurfaceInfo info{};
+  ASSERT_TRUE(platform::QueryWindowSurface(hwnd, &info));
+  EXPECT_TRUE(info.visible);
+  EXPECT_EQ(info.client.right, 800);
+  EXPECT_EQ(info.background, GetStockObject(WHITE_BRUSH));
+
+  DWORD pid = 0;
+  EXPECT_EQ(GetWindowThreadProcessId(hwnd, &pid), GetCurrentThreadId());
+  EXPECT_NE(pid, 0u);
+  DestroyWindow(below);
+  DestroyWindow(hwnd);
+  platform::SetScreenSize(1024, 768);
+}
+
+TEST(WindowLifecycle, FindWindowByClassAndTitleAcrossThreads) {
+  TestClass cls(RecordingProc, "VxFindMe");
+  Recorder recorder;
+  HWND mine = cls.Create(&recorder, WS_POPUP, RECT{0, 0, 10, 10}, "Mouse Mode");
+  ASSERT_NE(mine, nullptr);
+  std::string lower = cls.name();
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  struct Case {
+    const char* cls;
+    const char* title;
+    HWND expected;
+  };
+  const Case cases[] = {
+      {cls.name(), nullptr, mine},       {lower.c_str(), nullptr, mine},
+      {nullptr, "mouse mode", mine},     {cls.name(), "Mouse Mode", mine},
+      {cls.name(), "Other", nullptr},    {"VxNoSuchClass", nullptr, nullptr},
+      {MAKEINTATOM(cls.atom()), nullptr, mine},
+  };
+  // Searched from another thread: top-level windows of every thread count.
+  std::thread([&] {
+    for (const Case& c : cases) {
+      EXPECT_EQ(FindWindowA(c.cls, c.title), c.expected) << (c.title ? c.title : "(any title)");
+    }
+  }).join();
+  DestroyWindow(mine);
+  EXPECT_EQ(FindWindowA(cls.name(), nullptr), nullptr);
+}
+
+TEST(WindowLifecycle, StockIconAndCursorAreNonNull) {
+  EXPECT_NE(LoadIconA(nullptr, IDI_APPLICATION), nullptr);
+  EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), nullptr);
+}
+
+}  // namespace
+}  // namespace vx::test
