@@ -1,0 +1,19 @@
+// The message table's exports.
+#include "Vantrix.h"
+#include "driver/library_objects.h"
+#include "messages/message_table.h"
+
+static_assert(sizeof(CString) == sizeof(VantrixString), "a table entry is one pointer");
+static_assert(sizeof(CStringData) == sizeof(VantrixStringHeader), "the header has three 32-bit ints");
+
+VANTRIX_API VantrixString* VANTRIX_CDECL GetMsgStringPointer(void) {
+  return reinterpret_cast<VantrixString*>(LibraryMessageTable().Entries());
+}
+
+VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path) {
+  try {
+    LibraryMessageTable().Load(path);
+  } catch (...) {
+    // Out of memory part way: the entries not reached keep their earlier texts.
+  }
+}
