@@ -25,7 +25,9 @@ target_include_directories(Vantrix PRIVATE ${VANTRIX_INCLUDE_DIRS})
 target_compile_definitions(Vantrix PRIVATE VANTRIX_BUILDING)
 set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                          VERSION ${PROJECT_VERSION} SOVERSION 1)
-target_link_options(Vantrix PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
+# No --exclude-libs: the exports come from the whole-archived core; hidden
+# visibility keeps everything else out of the table.
+target_link_options(Vantrix PRIVATE -Wl,--no-undefined)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
 file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)

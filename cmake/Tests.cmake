@@ -12,6 +12,15 @@ if(VANTRIX_TEST_SUPPORT_SOURCES)
   target_link_libraries(vantrix_test_support PUBLIC vantrix_testbed vantrix_platform GTest::gtest)
 endif()
 
+# Vantrix_traced: libVantrix.so built from the same sources with the lifetime
+# trace on, for the load tests of the static objects' order.
+add_library(Vantrix_traced SHARED ${VANTRIX_CORE_SOURCES} ${VANTRIX_ENTRY_POSIX})
+target_include_directories(Vantrix_traced PRIVATE ${VANTRIX_INCLUDE_DIRS})
+target_compile_definitions(Vantrix_traced PRIVATE VANTRIX_BUILDING VANTRIX_LIFETIME_TRACE)
+target_link_libraries(Vantrix_traced PRIVATE vantrix_platform)
+set_target_properties(Vantrix_traced PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+target_link_options(Vantrix_traced PRIVATE -Wl,--no-undefined)
+
 file(GLOB VANTRIX_TEST_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tests/*)
 foreach(dir ${VANTRIX_TEST_DIRS})
   get_filename_component(suite ${dir} NAME)
@@ -30,8 +39,12 @@ foreach(dir ${VANTRIX_TEST_DIRS})
   if(suite STREQUAL "load")
     target_link_libraries(test_${suite} PRIVATE vantrix_testbed vantrix_platform GTest::gtest_main)
     target_include_directories(test_${suite} PRIVATE ${VANTRIX_ROOT}/include)
-    target_compile_definitions(test_${suite} PRIVATE VANTRIX_SO="$<TARGET_FILE:Vantrix>")
-    add_dependencies(test_${suite} Vantrix)
+    target_compile_definitions(test_${suite} PRIVATE VANTRIX_SO="$<TARGET_FILE:Vantrix>"
+                                                     VANTRIX_TRACED_SO="$<TARGET_FILE:Vantrix_traced>")
+    # The traced library finds the program's VantrixLifetimeTrace through the
+    # program's dynamic symbol table.
+    set_target_properties(test_${suite} PROPERTIES ENABLE_EXPORTS ON)
+    add_dependencies(test_${suite} Vantrix Vantrix_traced)
   else()
     target_link_libraries(test_${suite} PRIVATE vantrix_core vantrix_testbed GTest::gtest_main)
   endif()

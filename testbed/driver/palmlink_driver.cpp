@@ -112,6 +112,9 @@ void PalmlinkDriver::Submit(const IoRequestPtr& request) {
     request->Complete(answer.error, 0);
     return;
   }
+  // A stop ends the pending waits of its kind as aborted: no touch came.
+  if (code == palmlink::kStopBlockingWait) CompleteWaits(palmlink::kBlockingWaitTouchEvent, ERROR_OPERATION_ABORTED);
+  if (code == palmlink::kStopBlockingWaitPoint) CompleteWaits(palmlink::kBlockingWaitTouchPoint, ERROR_OPERATION_ABORTED);
   DWORD written = static_cast<DWORD>(std::min<size_t>(answer.reply.size(), request->outputSize()));
   DWORD reported = answer.reportedSet ? answer.reported : written;
   if (faulted && fault.kind == PalmlinkFault::Kind::kShortReply) {

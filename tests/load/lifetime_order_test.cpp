@@ -1,0 +1,75 @@
+// The order in which the library's static objects come and go, and where the
+// driver channel opens and closes between them, seen through the traced build
+// of the library, which reports each step to this program.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "loaded_library.h"
+#include "testbed/driver/palmlink_driver.h"
+
+namespace {
+
+std::mutex g_traceMutex;
+std::vector<std::string> g_trace;
+
+void ClearTrace() {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_trace.clear();
+}
+
+std::vector<std::string> Trace() {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  return g_trace;
+}
+
+const std::vector<std::string> kLoadSteps = {"module state constructed", "message table constructed",
+                                             "registry constructed", "app constructed", "process attach"};
+const std::vector<std::string> kUnloadSteps = {"process detach", "app destroyed", "registry destroyed",
+                                               "message table destroyed", "module state destroyed"};
+
+std::vector<std::string> With(std::vector<std::string> steps, size_t at, const char* step) {
+  steps.insert(steps.begin() + static_cast<std::ptrdiff_t>(at), step);
+  return steps;
+}
+
+}  // namespace
+
+// Called by the traced library at each step.
+extern "C" __attribute__((visibility("default"))) void VantrixLifetimeTrace(const char* event) {
+  std::lock_guard<std::mutex> lock(g_traceMutex);
+  g_trace.emplace_back(event);
+}
+
+namespace {
+
+TEST(LifetimeOrder, TheChannelOpensAfterEveryStaticObjectAndClosesBeforeAnyGoes) {
+  vx::testbed::ScopedPalmlinkDriver driver;
+  ASSERT_TRUE(driver.installed());
+  ClearTrace();
+  LoadedLibrary library(VANTRIX_TRACED_SO, Loader::kDlopen);
+  ASSERT_TRUE(library.loaded());
+  EXPECT_EQ(Trace(), With(kLoadSteps, kLoadSteps.size(), "channel opened"));
+  EXPECT_EQ(driver->openHandles(), 1);
+
+  ClearTrace();
+  library.Unload();
+  ASSERT_FALSE(library.stillMapped());
+  EXPECT_EQ(Trace(), With(kUnloadSteps, 1, "channel closed"));
+  EXPECT_EQ(driver->openHandles(), 0);
+}
+
+TEST(LifetimeOrder, WithoutTheDriverTheSameStepsRunWithoutTheChannel) {
+  ClearTrace();
+  LoadedLibrary library(VANTRIX_TRACED_SO, Loader::kLoadLibrary);
+  ASSERT_TRUE(library.loaded());
+  EXPECT_EQ(Trace(), kLoadSteps);
+  ClearTrace();
+  library.Unload();
+  ASSERT_FALSE(library.stillMapped());
+  EXPECT_EQ(Trace(), kUnloadSteps);
+}
+
+}  // namespace
