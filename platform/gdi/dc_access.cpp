@@ -39,6 +39,10 @@ DcAccess::DcAccess(HDC hdc) : state_(State()), hdc_(hdc) {
   surface_.origin = POINT{area.left, area.top};
   surface_.clip = Intersect(area, screenRect);
   if (hwnd != nullptr && !placement.visible) surface_.clip = RECT{0, 0, 0, 0};
+  for (const RECT& above : placement.coveredBy) {
+    const RECT hole = Intersect(above, surface_.clip);
+    if (hole.right > hole.left && hole.bottom > hole.top) surface_.holes.push_back(hole);
+  }
 }
 
 const Pen& DcAccess::pen() { return state_.FindValue(dc_->pen)->pen; }

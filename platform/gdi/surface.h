@@ -2,8 +2,9 @@
 #pragma once
 
 #include <algorithm>
-#include <cstdint>
 #include <climits>
+#include <cstdint>
+#include <vector>
 
 #include "gdi/gdi_state.h"
 
@@ -25,16 +26,21 @@ inline RECT Intersect(const RECT& a, const RECT& b) {
 
 // Coordinates passed to a Surface are the DC's; ORIGIN is where the DC's (0, 0)
 // lies on the screen and CLIP (screen coordinates, right/bottom excluded, inside
-// the framebuffer) is where it may draw.
+// the framebuffer) less HOLES is where it may draw.
 struct Surface {
   Framebuffer* framebuffer = nullptr;
   POINT origin{0, 0};
   RECT clip{0, 0, 0, 0};
+  std::vector<RECT> holes;  // parts of the clip covered by windows above (screen coordinates)
 
   bool Contains(int64_t x, int64_t y) const {
     const int64_t sx = x + origin.x;
     const int64_t sy = y + origin.y;
-    return sx >= clip.left && sx < clip.right && sy >= clip.top && sy < clip.bottom;
+    if (sx < clip.left || sx >= clip.right || sy < clip.top || sy >= clip.bottom) return false;
+    for (const RECT& h : holes) {
+      if (sx >= h.left && sx < h.right && sy >= h.top && sy < h.bottom) return false;
+    }
+    return true;
   }
   void Plot(int64_t x, int64_t y, uint32_t rgb) {
     if (Contains(x, y)) framebuffer->pixels[Index(x, y)] = rgb;
@@ -42,6 +48,10 @@ struct Surface {
   // Fills [x0, x1) on row Y; the span must lie inside the clip.
   void FillRow(int64_t x0, int64_t x1, int64_t y, uint32_t rgb) {
     if (x1 <= x0) return;
+    if (!holes.empty()) {
+      for (int64_t x = x0; x < x1; ++x) Plot(x, y, rgb);
+      return;
+    }
     uint32_t* row = &framebuffer->pixels[Index(x0, y)];
     std::fill(row, row + (x1 - x0), rgb);
   }

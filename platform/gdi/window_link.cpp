@@ -9,7 +9,16 @@ namespace vx::platform::gdi {
 bool QueryWindowPlacement(HWND hwnd, WindowPlacement* out) {
   WindowSurfaceInfo info{};
   if (!QueryWindowSurface(hwnd, &info)) return false;
-  *out = WindowPlacement{info.window, info.client, info.visible};
+  *out = WindowPlacement{info.window, info.client, info.visible, {}};
+  if (!info.visible) return true;
+  bool above = false;
+  for (HWND other : VisibleWindowsBottomToTop()) {
+    WindowSurfaceInfo otherInfo{};
+    if (above && QueryWindowSurface(other, &otherInfo) && otherInfo.visible) {
+      out->coveredBy.push_back(otherInfo.window);
+    }
+    above = above || other == hwnd;
+  }
   return true;
 }
 

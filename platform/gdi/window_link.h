@@ -2,6 +2,8 @@
 // that the rest of the drawing code does not depend on how windows are kept.
 #pragma once
 
+#include <vector>
+
 #include "win32/types.h"
 
 namespace vx::platform::gdi {
@@ -10,6 +12,7 @@ struct WindowPlacement {
   RECT window;  // window rectangle, screen coordinates
   RECT client;  // client rectangle, screen coordinates
   bool visible;
+  std::vector<RECT> coveredBy;  // rectangles of the visible windows above it
 };
 
 // Fills OUT and returns true when HWND is a window. Must be called without the

@@ -90,6 +90,28 @@ TEST_F(WindowDrawTest, HiddenWindowDrawsNothingAndAGoneWindowFails) {
   hwnd_ = nullptr;
 }
 
+TEST_F(WindowDrawTest, WindowsAboveAreCutOutOfTheDcButNotOutOfTheScreenDc) {
+  ShowWindow(hwnd_, SW_SHOW);
+  HWND above = CreateWindowExA(0, "GdiWindowDrawTest", "", WS_POPUP | WS_VISIBLE, 200, 100, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(above, nullptr);
+  FillScreen(kBackground);
+  HDC dc = GetDC(hwnd_);
+  FillEverything(dc);
+  EXPECT_EQ(GetPixel(dc, 150, 75), CLR_INVALID);  // screen (250, 125), under the upper window
+  ReleaseDC(hwnd_, dc);
+  ScreenImage image = CaptureScreen();
+  EXPECT_EQ(image.Count(kRed, 0, 0, 1024, 768), 200u * 100u - 100u * 50u);
+  EXPECT_EQ(image.At(250, 125), kBackground);
+  EXPECT_EQ(image.At(150, 125), kRed);
+
+  HDC screen = GetDC(nullptr);
+  FillEverything(screen);
+  ReleaseDC(nullptr, screen);
+  EXPECT_EQ(GetScreenPixel(250, 125), kRed);
+  DestroyWindow(above);
+}
+
 LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg != WM_PAINT) return DefWindowProcA(hwnd, msg, wParam, lParam);
   PAINTSTRUCT ps;

@@ -5,8 +5,9 @@
 // How drawing lands on the screen, for tests that probe pixels:
 // - A DC from GetDC(hwnd) has its origin at the client area's top-left corner and
 //   draws only inside the client area; GetWindowDC uses the window rectangle;
-//   GetDC(NULL) is the whole screen. A hidden window's DC draws nothing. Windows
-//   lying above a window are not cut out of its DC.
+//   GetDC(NULL) is the whole screen, over every window. A hidden window's DC
+//   draws nothing, and visible windows above a window (in z-order) are cut out
+//   of its DC.
 // - LineTo leaves out the end point. A pen of width w lays a round dot of
 //   diameter w on every pixel of the 1-pixel path: w pixels thick in every
 //   direction, round caps; even widths reach one pixel further right and down.
