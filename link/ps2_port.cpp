@@ -1,5 +1,7 @@
 #include "link/ps2_port.h"
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CPS2Port, CPort)
 
 namespace {
@@ -38,15 +40,23 @@ BOOL CPS2Port::Stop() {
 
 BOOL CPS2Port::Write(const BYTE* bytes, DWORD count, DWORD* written) {
   *written = 0;
-  DeviceIoControl(portHandle, kRequestWrite, const_cast<BYTE*>(bytes), count, nullptr, 0, written, nullptr);
+  // The device reports the bytes it sent as the returned count. An output
+  // buffer of that size is handed along so that the count can be returned
+  // whatever the transfer method: never the caller's bytes, which may be
+  // read-only.
+  std::vector<BYTE> echo(count != 0 ? count : 1);
+  DeviceIoControl(portHandle, kRequestWrite, const_cast<BYTE*>(bytes), count, echo.data(), count, written,
+                  nullptr);
   return *written != 0 ? TRUE : FALSE;
 }
 
 BOOL CPS2Port::Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE completionEvent) {
   (void)completionEvent;
   *received = 0;
-  // The device copies what it has received into the buffer it is given.
-  DeviceIoControl(portHandle, kRequestRead, buffer, count, nullptr, 0, received, nullptr);
+  // The device copies what it has received into the buffer it is given; the
+  // same buffer is named as output, so the count comes back whatever the
+  // transfer method.
+  DeviceIoControl(portHandle, kRequestRead, buffer, count, buffer, count, received, nullptr);
   if (*received != 0) return TRUE;
   Sleep(kIdlePause);
   return FALSE;

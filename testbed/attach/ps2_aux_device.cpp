@@ -59,10 +59,14 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
       if (inSize >= 4) std::memcpy(&context, in, 4);
       returned_.push_back(context);
     } else if (code == kReadBytes) {
-      // The caller's own buffer receives the bytes: it is the request's input.
+      // The caller's own buffer receives the bytes: it is the request's input
+      // (and, when the caller names one, the output as well).
       const DWORD n = static_cast<DWORD>(std::min<size_t>(inSize, pending_.size()));
       if (n > 0) {
         std::memcpy(const_cast<uint8_t*>(in), pending_.data(), n);
+        if (request->output() != nullptr && request->output() != in) {
+          std::memcpy(request->output(), pending_.data(), std::min<DWORD>(n, request->outputSize()));
+        }
         pending_.erase(pending_.begin(), pending_.begin() + n);
       }
       bytes = n;

@@ -80,25 +80,6 @@ TEST_P(PortTest, StopWakesTheWaitingReaderAtOnce) {
   EXPECT_LT(took, 300ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
-TEST_P(PortTest, OpeningAgainKeepsDeviceAndThread) {
-  Exposed<CPort>* raw = nullptr;
-  std::unique_ptr<CPort> port;
-  if (controller().attachment() == Attachment::Ps2) {
-    GTEST_SKIP() << "a PS/2 port object is opened once";
-  }
-  port = std::make_unique<Exposed<CPort>>(portName(), 9600);
-  raw = static_cast<Exposed<CPort>*>(port.get());
-  raw->Connect();
-  ASSERT_TRUE(raw->IsOpen());
-  const HANDLE handle = raw->portHandle;
-  const HANDLE thread = raw->thread;
-  EXPECT_EQ(raw->Open(), TRUE);
-  EXPECT_EQ(raw->portHandle, handle);
-  EXPECT_EQ(raw->thread, thread);
-  EXPECT_EQ(raw->stopRequested.load(), 0);
-  EXPECT_EQ(raw->threadExited.load(), 0);
-}
-
 INSTANTIATE_TEST_SUITE_P(Attachments, PortTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
                          vx::testing::AttachmentParamName);
 
@@ -115,6 +96,26 @@ TEST(Port, UnknownNameOpensNothingAndLeaksNothing) {
     EXPECT_EQ(port.Probe(), FALSE);
   }
   EXPECT_TRUE(SettlesTo(before));
+}
+
+TEST(Port, OpeningAgainKeepsDeviceAndThread) {
+  // A PS/2 port object is opened once; the other classes share CPort's open.
+  for (Attachment attachment : {Attachment::Serial, Attachment::PnP, Attachment::Pty}) {
+    SCOPED_TRACE(vx::testing::AttachmentName(attachment));
+    vx::testing::ControllerFixture controller(attachment);
+    Exposed<CPort> port(controller.portName().c_str(), 9600);
+    port.Connect();
+    ASSERT_TRUE(port.IsOpen());
+    const HANDLE handle = port.portHandle;
+    const HANDLE thread = port.thread;
+    const auto files = vx::platform::GetKernelStats().openFiles;
+    EXPECT_EQ(port.Open(), TRUE);
+    EXPECT_EQ(port.portHandle, handle);
+    EXPECT_EQ(port.thread, thread);
+    EXPECT_EQ(vx::platform::GetKernelStats().openFiles, files);
+    EXPECT_EQ(port.stopRequested.load(), 0);
+    EXPECT_EQ(port.threadExited.load(), 0);
+  }
 }
 
 TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
@@ -179,9 +180,9 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
   vx::testing::ControllerFixture controller(Attachment::Ps2);
   auto* device = controller.ps2();
   {
-    CPS2Port port("ps2aux");
-    port.Connect();
-    ASSERT_TRUE(port.IsOpen());
+    auto port = std::make_unique<CPS2Port>("ps2aux");
+    port->Connect();
+    ASSERT_TRUE(port->IsOpen());
     EXPECT_EQ(device->LastOpenName(), "ps2aux");
     const size_t first = device->RequestCount(CPS2Port::kRequestRead);
     std::this_thread::sleep_for(200ms);
@@ -189,7 +190,7 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
     EXPECT_GE(polls, 15u);  // about every 5 ms
     EXPECT_LE(polls, 60u);
     const auto start = Clock::now();
-    EXPECT_EQ(port.Stop(), TRUE);
+    port.reset();  // the stop runs once, from the destructor's close
     EXPECT_LT(Clock::now() - start, 150ms);
   }
   ASSERT_EQ(device->ContextsHandedOut().size(), 1u);

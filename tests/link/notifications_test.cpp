@@ -1,0 +1,163 @@
+// Delivery of frames to registered windows on real threads: posted reports in
+// order, flags, synchronous packets, windows that unregister or disappear, and
+// a stop while the reader is sending to the stopping thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "link/comm_notification.h"
+#include "link/port.h"
+#include "support/controller_fixture.h"
+#include "test_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vx::testbed::Bytes;
+using vx::testbed::RawPoint;
+using vx::testing::Attachment;
+using Clock = std::chrono::steady_clock;
+
+constexpr UINT kReportMessage = 1026;
+constexpr UINT kPacketMessage = TestWindow::kPacketMessage;
+
+LPARAM Packed(int rawX, int rawY) { return static_cast<LPARAM>(static_cast<DWORD>(rawX * 32) | (static_cast<DWORD>(rawY * 32) << 16)); }
+
+class NotificationTest : public ::testing::Test {
+ protected:
+  NotificationTest() : controller_(Attachment::Serial), port_(controller_.portName().c_str(), 9600) {
+    port_.Connect();
+  }
+  vx::testbed::ControllerFirmware& firmware() { return controller_.firmware(); }
+  CPort& port() { return port_; }
+
+ private:
+  vx::testing::ControllerFixture controller_;
+
+ protected:
+  CPort port_;
+};
+
+TEST_F(NotificationTest, ReportsArePostedInOrder) {
+  ASSERT_TRUE(port().IsOpen());
+  TestWindow window;
+  EXPECT_EQ(port().AddNotification(window.window(), kReportMessage, NOTIFY_REPORT), TRUE);
+  std::vector<RawPoint> stroke;
+  for (int i = 0; i < 30; ++i) stroke.push_back({i * 60, 2047 - i, true});
+  stroke.push_back({1740, 2018, false});
+  firmware().Stroke(stroke);
+  ASSERT_TRUE(window.WaitFor(stroke.size(), 3s));
+  const auto messages = window.Messages();
+  ASSERT_EQ(messages.size(), stroke.size());
+  for (size_t i = 0; i < stroke.size(); ++i) {
+    EXPECT_EQ(messages[i].message, kReportMessage);
+    EXPECT_EQ(messages[i].wParam, stroke[i].touching ? 1u : 0u) << i;
+    EXPECT_EQ(messages[i].lParam, Packed(stroke[i].x, stroke[i].y)) << i;
+    EXPECT_EQ(messages[i].thread, window.threadId());
+  }
+}
+
+TEST_F(NotificationTest, FlagsChooseWhatEachWindowReceives) {
+  TestWindow both, touching, released, nothing, packets;
+  EXPECT_EQ(port().AddNotification(both.window(), kReportMessage, NOTIFY_REPORT), TRUE);
+  EXPECT_EQ(port().AddNotification(both.window(), kReportMessage, NOTIFY_TOUCHING), FALSE) << "merged";
+  EXPECT_EQ(port().AddNotification(touching.window(), kReportMessage, NOTIFY_TOUCHING), TRUE);
+  EXPECT_EQ(port().AddNotification(released.window(), kReportMessage, NOTIFY_RELEASED), TRUE);
+  EXPECT_EQ(port().AddNotification(nothing.window(), kReportMessage, 0x01), TRUE);
+  EXPECT_EQ(port().AddNotification(packets.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+  firmware().Touch(100, 200, 1);
+  firmware().Release();
+  ASSERT_TRUE(both.WaitFor(3, 2s));
+  ASSERT_TRUE(released.WaitFor(1, 2s));
+  std::this_thread::sleep_for(50ms);
+
+  const WPARAM key = port().Key();
+  const LPARAM at = Packed(100, 200);
+  auto pairs = [](const std::vector<TestWindow::Message>& m) {
+    std::vector<std::pair<WPARAM, LPARAM>> out;
+    for (const auto& x : m) out.emplace_back(x.wParam, x.lParam);
+    return out;
+  };
+  using Pairs = std::vector<std::pair<WPARAM, LPARAM>>;
+  // Touching: first the key (0x08), then the touch state (0x02); released: 0x02 only.
+  EXPECT_EQ(pairs(both.Messages()), (Pairs{{key, at}, {1, at}, {0, at}}));
+  EXPECT_EQ(pairs(touching.Messages()), (Pairs{{key, at}}));
+  EXPECT_EQ(pairs(released.Messages()), (Pairs{{key, at}}));
+  EXPECT_TRUE(nothing.Messages().empty());
+  EXPECT_TRUE(packets.Messages().empty());
+}
+
+TEST_F(NotificationTest, PacketsAreSentWithTheirBytesAndHighLettersAreReports) {
+  TestWindow packets, reports;
+  port().AddNotification(packets.window(), kPacketMessage, NOTIFY_PACKET);
+  port().AddNotification(reports.window(), kReportMessage, NOTIFY_REPORT);
+  firmware().Inject({0x0A, 0x03, 'D', '1', '2'});
+  firmware().Inject({0x0A, 0x05, 0x81, 0x0F, 0x7F, 0x00, 0x01});
+  ASSERT_TRUE(packets.WaitFor(1, 2s));
+  ASSERT_TRUE(reports.WaitFor(1, 2s));
+  std::this_thread::sleep_for(50ms);
+  const auto sent = packets.Messages();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].wParam, 4u);
+  EXPECT_EQ(sent[0].frame, (std::vector<BYTE>{'D', '1', '2', 0}));
+  EXPECT_EQ(sent[0].thread, packets.threadId());
+  const auto posted = reports.Messages();
+  ASSERT_EQ(posted.size(), 1u);
+  EXPECT_EQ(posted[0].wParam, 1u);
+  EXPECT_EQ(static_cast<DWORD>(posted[0].lParam), 0x0020FFE0u);
+}
+
+TEST_F(NotificationTest, WindowUnregisteringInItsHandlerDisturbsNoOneElse) {
+  CPort* target = &port();
+  TestWindow leaving(TestWindow::Owner::OwnThread,
+                     [target](TestWindow& self, const TestWindow::Message&) { target->RemoveNotifications(self.window()); });
+  TestWindow second, third;
+  port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET);
+  port().AddNotification(second.window(), kPacketMessage, NOTIFY_PACKET);
+  port().AddNotification(third.window(), kPacketMessage, NOTIFY_PACKET);
+  for (int i = 0; i < 3; ++i) firmware().Inject({0x0A, 0x01, 'A'});
+  ASSERT_TRUE(third.WaitFor(3, 3s));
+  ASSERT_TRUE(second.WaitFor(2, 3s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(leaving.Messages().size(), 1u);
+  // The record after the leaving one may miss the dispatch in which it left.
+  EXPECT_GE(second.Messages().size(), 2u);
+  EXPECT_EQ(third.Messages().size(), 3u);
+  // Registering again from outside works as before.
+  EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+}
+
+TEST_F(NotificationTest, DestroyedWindowsAreSkipped) {
+  auto gone = std::make_unique<TestWindow>();
+  TestWindow alive;
+  port().AddNotification(gone->window(), kReportMessage, NOTIFY_REPORT | NOTIFY_TOUCHING);
+  port().AddNotification(gone->window(), kPacketMessage, NOTIFY_PACKET);
+  port().AddNotification(alive.window(), kReportMessage, NOTIFY_REPORT);
+  port().AddNotification(alive.window(), kPacketMessage, NOTIFY_PACKET);
+  gone.reset();
+  firmware().Touch(5, 5, 2);
+  firmware().Inject({0x0A, 0x01, 'A'});
+  EXPECT_TRUE(alive.WaitFor(3, 2s));
+}
+
+TEST(Notification, StopWhileTheReaderSendsToTheStoppingThreadDoesNotHang) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  TestWindow window(TestWindow::Owner::CallingThread);
+  auto port = std::make_unique<CPort>(controller.portName().c_str(), 9600);
+  port->Connect();
+  ASSERT_TRUE(port->IsOpen());
+  port->AddNotification(window.window(), kPacketMessage, NOTIFY_PACKET);
+  controller.firmware().Inject({0x0A, 0x01, 'A'});
+  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+  std::this_thread::sleep_for(100ms);  // the reader now waits in SendMessageA for this thread
+  EXPECT_TRUE(window.Messages().empty()) << "this thread has not handled messages yet";
+  const auto start = Clock::now();
+  port.reset();
+  EXPECT_LT(Clock::now() - start, 1s);
+  const auto messages = window.Messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].frame, (std::vector<BYTE>{'A', 0}));
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+// A window on a thread of its own (or on the calling thread) that records the
+// messages it receives from WM_USER on, with the frame bytes of packets.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Win32Api.h"
+
+class TestWindow {
+ public:
+  struct Message {
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    std::vector<BYTE> frame;  // packets: the LENGTH bytes at lParam
+    DWORD thread;             // the thread that handled it
+  };
+  // Runs inside the window procedure after the message is recorded.
+  using Handler = std::function<void(TestWindow&, const Message&)>;
+
+  // Messages from PACKETMESSAGE on carry a frame (wParam bytes at lParam).
+  static constexpr UINT kPacketMessage = WM_USER + 100;
+
+  enum class Owner { OwnThread, CallingThread };
+  explicit TestWindow(Owner owner = Owner::OwnThread, Handler handler = nullptr);
+  ~TestWindow();
+  TestWindow(const TestWindow&) = delete;
+  TestWindow& operator=(const TestWindow&) = delete;
+
+  HWND window() const { return window_; }
+  DWORD threadId() const { return threadId_; }
+  std::vector<Message> Messages();
+  bool WaitFor(size_t count, std::chrono::milliseconds timeout);
+  // Destroys the window on its own thread (which then ends).
+  void Destroy();
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  void Create();
+  void Loop();
+
+  Owner owner_;
+  Handler handler_;
+  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool ready_ = false;
+  bool destroyed_ = false;
+  std::vector<Message> messages_;
+};
