@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Win32Api.h"
 #include "kernel_test_device.h"
@@ -231,6 +232,53 @@ TEST_F(KernelIo, NullOrClosedHandleFailsAtOnceAndLeavesTheEventAlone) {
   EXPECT_FALSE(DeviceIoControl(file_, kPending, nullptr, 0, nullptr, 0, nullptr, &ov));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
   EXPECT_EQ(device().pendingCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Many overlapped reads, completed from one thread while the handle is closed
+// from another: each one ends exactly once, completed or aborted, and nothing
+// is left outstanding when the device closes.
+TEST(KernelIoRace, CloseRacingCompletionsEndsEveryRequestOnce) {
+  constexpr int kReads = 64;
+  RegisteredDevice registration("KernelIoRace");
+  ASSERT_TRUE(registration.registered());
+  const size_t before = vx::platform::GetKernelStats().outstandingRequests;
+  HANDLE file = CreateFileA(registration.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+
+  struct Read {
+    OVERLAPPED ov{};
+    char buffer[4] = {};
+  };
+  std::vector<Read> reads(kReads);
+  std::vector<HANDLE> events(kReads);
+  for (int i = 0; i < kReads; ++i) {
+    events[i] = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    reads[i].ov.hEvent = events[i];
+    ASSERT_FALSE(ReadFile(file, reads[i].buffer, sizeof reads[i].buffer, nullptr, &reads[i].ov));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  std::thread completer([&] {
+    while (registration.device().CompleteOldest(Kind::Read, "ok")) {
+    }
+  });
+  EXPECT_TRUE(CloseHandle(file));
+  completer.join();
+
+  for (int i = 0; i < kReads; ++i) {
+    EXPECT_EQ(WaitForSingleObject(events[i], 0), static_cast<DWORD>(WAIT_OBJECT_0)) << i;
+    const ULONG_PTR status = reads[i].ov.Internal;
+    EXPECT_TRUE(status == ERROR_SUCCESS || status == ERROR_OPERATION_ABORTED) << i << ": " << status;
+    EXPECT_EQ(reads[i].ov.InternalHigh, status == ERROR_SUCCESS ? 2u : 0u) << i;
+    CloseHandle(events[i]);
+  }
+  EXPECT_EQ(registration.device().closes(), 1);
+  EXPECT_EQ(registration.device().uncompletedAtClose(), 0);
+  EXPECT_EQ(vx::platform::GetKernelStats().outstandingRequests, before);
 }
 
 }  // namespace
