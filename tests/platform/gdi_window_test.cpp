@@ -1,5 +1,8 @@
 // Drawing on windows: client and window DCs, translation and clipping to the
 // window, hidden and destroyed windows, the screen's size.
+#include <atomic>
+#include <thread>
+
 #include "gdi_fixture.h"
 #include "platform/screen.h"
 
@@ -110,6 +113,31 @@ TEST_F(WindowDrawTest, WindowsAboveAreCutOutOfTheDcButNotOutOfTheScreenDc) {
   ReleaseDC(nullptr, screen);
   EXPECT_EQ(GetScreenPixel(250, 125), kRed);
   DestroyWindow(above);
+}
+
+TEST_F(WindowDrawTest, DrawingWhileAnotherThreadMovesAndShowsTheWindow) {
+  const size_t dcs = CountDeviceContexts();
+  std::atomic<bool> stop{false};
+  std::atomic<int> fills{0};
+  std::thread painter([&] {
+    HBRUSH red = CreateSolidBrush(kRed);
+    const RECT rc{0, 0, 50, 50};
+    while (!stop) {
+      HDC dc = GetDC(hwnd_);
+      if (dc == nullptr) break;
+      fills += FillRect(dc, &rc, red);
+      ReleaseDC(hwnd_, dc);
+    }
+    DeleteObject(red);
+  });
+  for (int i = 0; i < 300; ++i) {
+    ShowWindow(hwnd_, i % 2 ? SW_HIDE : SW_SHOW);
+    SetWindowPos(hwnd_, nullptr, 100 + i % 7, 50, 200, 100, SWP_NOZORDER);
+  }
+  stop = true;
+  painter.join();
+  EXPECT_GT(fills.load(), 0);
+  EXPECT_EQ(CountDeviceContexts(), dcs);
 }
 
 LRESULT CALLBACK PaintingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
