@@ -9,7 +9,7 @@ tmp="$(mktemp -d)"; trap 'rm -rf "$tmp"' EXIT
 # Names the .def promises: the first word of each line after EXPORTS, without "=internal".
 awk '/^EXPORTS/{on=1;next} on && NF && $1 !~ /^;/ {split($1,a,"="); print a[1]}' "$def" | sort > "$tmp/want"
 # Names in the DLL's export table.
-"$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{on=1;next} on && /^\s*\[/ {print $NF; next} on && !/^\s*\[/ {on=0}' \
+"$objdump" -p "$dll" | awk '/\[Ordinal\/Name Pointer\] Table/{on=1;next} on && /^[ \t]*\[/ {print $NF; next} on && !/^[ \t]*\[/ {on=0}' \
   | sort > "$tmp/have"
 if ! diff -u "$tmp/want" "$tmp/have"; then
   echo "export table differs from $def (- promised, + exported)" >&2; exit 1
