@@ -1,0 +1,163 @@
+#include "tool_fixture.h"
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/input.h"
+#include "platform/screen.h"
+
+namespace screen_test {
+namespace {
+
+std::vector<WPARAM> g_notifications;
+size_t g_reportsDispatched = 0;
+
+LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kDoneMessage) {
+    g_notifications.push_back(wParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MouseModeProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterClassOnce(const char* name, WNDPROC procedure) {
+  WNDCLASSEXA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = name;
+  RegisterClassExA(&wc);  // fails harmlessly when it exists
+}
+
+const char* const kToolClasses[] = {"Calibration4Points", "Calibration25Points", "ScreenDrawTestClass",
+                                    "PivotTestClass"};
+
+}  // namespace
+
+screen::DevicePanelParameter RecordOf(const vx::testbed::PalmlinkDriver::PanelRecord& bytes) {
+  screen::DevicePanelParameter r;
+  std::memcpy(&r, bytes.data(), sizeof r);
+  return r;
+}
+
+vx::testbed::PalmlinkDriver::PanelRecord BytesOf(const screen::DevicePanelParameter& record) {
+  vx::testbed::PalmlinkDriver::PanelRecord bytes;
+  std::memcpy(bytes.data(), &record, sizeof record);
+  return bytes;
+}
+
+screen::DevicePanelParameter PatternedRecord(int32_t device) {
+  screen::DevicePanelParameter r;
+  auto* b = reinterpret_cast<uint8_t*>(&r);
+  for (size_t i = 0; i < sizeof r; ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
+  r.deviceIndex = device;
+  r.flags = 0x7F00;  // 25-point correction off, other bits set
+  return r;
+}
+
+void ToolTest::SetUp() {
+  ASSERT_TRUE(driver.installed());
+  vx::platform::SetScreenSize(kScreenWidth, kScreenHeight);
+  ASSERT_EQ(OpenTouchDriver(), 1);
+  controller = std::make_unique<vx::testing::ControllerFixture>(attachment_);
+  controller->firmware().SetReportPeriod(std::chrono::milliseconds(1));
+  finger = std::make_unique<vx::testbed::VirtualPanel>(controller->firmware(), kScreenWidth, kScreenHeight);
+  driver->assignPort(kDevice, controller->portName(), true);
+  ASSERT_TRUE(driver->holdsPort(kDevice));
+  RegisterClassOnce("VantrixTestReceiver", ReceiverProcedure);
+  receiver_ = CreateWindowExA(0, "VantrixTestReceiver", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(receiver_, nullptr);
+  g_notifications.clear();
+}
+
+void ToolTest::TearDown() {
+  CloseTools();
+  if (receiver_ != nullptr) DestroyWindow(receiver_);
+  PumpQueued();
+  finger.reset();
+  controller.reset();
+  CloseTouchDriver();
+}
+
+void ToolTest::CloseTools() {
+  for (const char* name : kToolClasses) {
+    for (HWND w = Tool(name); w != nullptr; w = Tool(name)) {
+      SendMessageA(w, WM_CLOSE, 0, 0);
+      if (IsWindow(w)) DestroyWindow(w);
+    }
+  }
+}
+
+bool ToolTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    PumpQueued();
+    if (done()) return true;
+    if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs)) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+void ToolTest::PumpFor(int ms) {
+  PumpUntil([] { return false; }, ms);
+}
+
+void ToolTest::PumpQueued() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_USER + 2) ++g_reportsDispatched;
+    DispatchMessageA(&msg);
+  }
+}
+
+const std::vector<WPARAM>& ToolTest::notifications() const { return g_notifications; }
+void ToolTest::ClearNotifications() { g_notifications.clear(); }
+
+long ToolTest::WaitForNotification(int timeoutMs) {
+  if (!PumpUntil([] { return !g_notifications.empty(); }, timeoutMs)) return -1;
+  return static_cast<long>(g_notifications.back());
+}
+
+void ToolTest::Settle(size_t reports) {
+  PumpUntil([&] { return g_reportsDispatched >= expectedReports_ + reports; }, 5000);
+  expectedReports_ = g_reportsDispatched;
+}
+
+void ToolTest::Touch(double x, double y, int reports) {
+  expectedReports_ = g_reportsDispatched;
+  finger->TouchAt(x, y, reports);
+  Settle(static_cast<size_t>(reports) + 1);
+}
+
+void ToolTest::Hold(double x, double y, int reports) {
+  expectedReports_ = g_reportsDispatched;
+  finger->HoldAt(x, y, reports);
+  Settle(static_cast<size_t>(reports));
+}
+
+void ToolTest::Ticks(HWND window, UINT_PTR id, int count) {
+  KillTimer(window, id);
+  for (int i = 0; i < count && IsWindow(window); ++i) {
+    PostMessageA(window, WM_TIMER, id, 0);
+    PumpQueued();
+  }
+}
+
+MouseModeStandIn::MouseModeStandIn(bool visible) {
+  RegisterClassOnce("MOUSEMODEWINDOW", MouseModeProcedure);
+  window_ = CreateWindowExA(0, "MOUSEMODEWINDOW", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+  if (visible) ShowWindow(window_, SW_SHOW);
+}
+
+MouseModeStandIn::~MouseModeStandIn() { DestroyWindow(window_); }
+
+COLORREF Pixel(int x, int y) { return vx::platform::GetScreenPixel(x, y); }
+
+}  // namespace screen_test
