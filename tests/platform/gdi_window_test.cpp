@@ -1,6 +1,7 @@
 // Drawing on windows: client and window DCs, translation and clipping to the
 // window, hidden and destroyed windows, the screen's size.
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "gdi_fixture.h"
@@ -130,13 +131,15 @@ TEST_F(WindowDrawTest, DrawingWhileAnotherThreadMovesAndShowsTheWindow) {
     }
     DeleteObject(red);
   });
-  for (int i = 0; i < 300; ++i) {
+  // Keeps moving until the painter has drawn a good number of times (or 5 s pass).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int i = 0; (i < 300 || fills < 100) && std::chrono::steady_clock::now() < deadline; ++i) {
     ShowWindow(hwnd_, i % 2 ? SW_HIDE : SW_SHOW);
     SetWindowPos(hwnd_, nullptr, 100 + i % 7, 50, 200, 100, SWP_NOZORDER);
   }
   stop = true;
   painter.join();
-  EXPECT_GT(fills.load(), 0);
+  EXPECT_GE(fills.load(), 100);
   EXPECT_EQ(CountDeviceContexts(), dcs);
 }
 
