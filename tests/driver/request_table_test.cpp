@@ -94,6 +94,9 @@ std::vector<RequestCase> Cases() {
        [](PalmlinkDriver& d) { EXPECT_EQ(d.instances(), std::vector<int32_t>{2}); }},
       {"QueryNumbersOfInstances", CreateTwoInstances, [] { return QueryNumbersOfInstances(code::kQueryInstanceCount); },
        code::kQueryInstanceCount, kNone, 4, 2, {}},
+      // Any code of the caller's goes out as it stands.
+      {"QueryNumbersOfInstances(any code)", [](PalmlinkDriver& d) { d.setCustomReply(code::Code(0x105), Le32(9)); },
+       [] { return QueryNumbersOfInstances(code::Code(0x105)); }, 0x80000414, kNone, 4, 9, {}},
       {"EnumerateInstances",
        [](PalmlinkDriver& d) {
          CreateTwoInstances(d);
