@@ -119,7 +119,7 @@ void ControllerFirmware::HandleCommandLocked(uint8_t letter, const Bytes& payloa
       AnswerLocked(letter, 'F', text(type_));
       break;
     case 'C': {
-      if (payload.empty() || payload[0] >= kEepromWords) break;
+      if (payload.empty() || payload[0] >= kEepromWords || silentReads_.count(payload[0])) break;
       auto named = wordIndexAnswers_.find(payload[0]);
       const uint8_t index = named == wordIndexAnswers_.end() ? payload[0] : named->second;
       const uint16_t word = eeprom_[index % kEepromWords];
@@ -241,8 +241,13 @@ void ControllerFirmware::DropWriteAcknowledgement(uint8_t index) {
   std::lock_guard<std::mutex> lock(mutex_);
   droppedAcks_[index] = true;
 }
+void ControllerFirmware::SilenceWordRead(uint8_t index) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  silentReads_[index] = true;
+}
 void ControllerFirmware::ClearFaults() {
   std::lock_guard<std::mutex> lock(mutex_);
+  silentReads_.clear();
   silent_ = false;
   faults_.clear();
   wordIndexAnswers_.clear();

@@ -89,6 +89,8 @@ class ControllerFirmware {
   void SetFault(uint8_t command, AnswerFault fault);
   // A 'C' read of REQUESTED answers naming NAMED (with NAMED's word).
   void SetWordIndexAnswer(uint8_t requested, uint8_t named);
+  // A 'C' read of this word goes unanswered.
+  void SilenceWordRead(uint8_t index);
   // A 'B' write of this word is neither applied nor acknowledged.
   void DropWriteAcknowledgement(uint8_t index);
   void ClearFaults();
@@ -162,6 +164,7 @@ class ControllerFirmware {
   std::map<uint8_t, AnswerFault> faults_;
   std::map<uint8_t, uint8_t> wordIndexAnswers_;
   std::map<uint8_t, bool> droppedAcks_;
+  std::map<uint8_t, bool> silentReads_;
 
   std::chrono::milliseconds reportPeriod_{5};
   std::deque<RawPoint> touches_;

@@ -111,7 +111,11 @@ TEST(Firmware, FaultsOnDemand) {
   };
   const Row table[] = {
       {"silent", [](ControllerFirmware& f) { f.SetSilent(true); }, Packet('A'), {}},
-      {"silent for one letter", [](ControllerFirmware& f) { f.SetFault('D', AnswerFault{true}); }, Packet('D'), {}},
+      {"silent for one letter", [](ControllerFirmware& f) {
+         AnswerFault fault;
+         fault.silent = true;
+         f.SetFault('D', fault);
+       }, Packet('D'), {}},
       {"wrong letter",
        [](ControllerFirmware& f) {
          AnswerFault fault;

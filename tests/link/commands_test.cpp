@@ -1,0 +1,260 @@
+// Every controller command export on every attachment: the bytes it sends (the
+// firmware's log), its result and what it hands back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+
+#include "Vantrix.h"
+#include "framework/cstring.h"
+#include "support/controller_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vx::testbed::Bytes;
+using vx::testbed::ControllerFirmware;
+using vx::testing::Attachment;
+using Clock = std::chrono::steady_clock;
+
+VantrixString* AsOutput(CString& text) { return reinterpret_cast<VantrixString*>(&text); }
+
+std::vector<uint8_t> WrittenIndices(const ControllerFirmware& firmware) {
+  std::vector<uint8_t> indices;
+  for (const auto& c : firmware.Commands()) {
+    if (c.letter == 'B' && !c.payload.empty()) indices.push_back(c.payload[0]);
+  }
+  return indices;
+}
+
+std::vector<uint8_t> Range(int first, int last) {
+  std::vector<uint8_t> v;
+  for (int i = first; i <= last; ++i) v.push_back(static_cast<uint8_t>(i));
+  return v;
+}
+
+struct CommandCase {
+  const char* name;
+  std::function<void(ControllerFirmware&)> arrange;
+  // Calls the export on PORT; may check what it handed back.
+  std::function<int(const char* port)> call;
+  int result;
+  Bytes sent;  // exactly these bytes, unless empty
+  std::function<void(const ControllerFirmware&)> check;
+};
+
+WORD g_words[64];
+CString g_text;
+uint8_t g_bytes[4];
+
+// The words the update exports are given: 0x2000 + word number.
+const WORD* UpdateWords() {
+  static WORD words[64];
+  for (int i = 0; i < 64; ++i) words[i] = static_cast<WORD>(0x2000 + i);
+  return words;
+}
+
+void Sentinels() {
+  for (WORD& w : g_words) w = 0xEEEE;
+  std::memset(g_bytes, 0xEE, sizeof g_bytes);
+  g_text = "untouched";
+}
+
+std::vector<CommandCase> Cases() {
+  auto none = [](ControllerFirmware&) {};
+  auto nocheck = [](const ControllerFirmware&) {};
+  return {
+      {"probe", none, [](const char* p) { return IsControllerOnCommPort(p); }, 1, {0x0A, 0x01, 'A'}, nocheck},
+      {"firmware version", [](ControllerFirmware& f) { f.SetVersion("1.23"); },
+       [](const char* p) { return GetFirmwareVersion(p, 0, AsOutput(g_text)); }, 1, {0x0A, 0x01, 'D'},
+       [](const ControllerFirmware&) { EXPECT_STREQ(static_cast<const char*>(g_text), "1.23"); }},
+      {"model", [](ControllerFirmware& f) { f.SetModel("TX-9"); },
+       [](const char* p) { return GetControllerModel(p, 0, AsOutput(g_text)); }, 1, {0x0A, 0x01, 'E'},
+       [](const ControllerFirmware&) { EXPECT_STREQ(static_cast<const char*>(g_text), "TX-9"); }},
+      {"type", [](ControllerFirmware& f) { f.SetType("R"); },
+       [](const char* p) { return GetControllerType(p, 0, AsOutput(g_text)); }, 1, {0x0A, 0x01, 'F'},
+       [](const ControllerFirmware&) { EXPECT_STREQ(static_cast<const char*>(g_text), "R"); }},
+      {"threshold validation", [](ControllerFirmware& f) { f.SetValidation({7, 8}); },
+       [](const char* p) { return ValidateThouchThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x02, 'd', 0x00},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 4), (Bytes{7, 8, 0, 0xEE})); }},
+      {"threshold", [](ControllerFirmware& f) { f.SetThreshold({1, 2, 3, 4}); },
+       [](const char* p) { return GetThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x01, 'M'},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 4), (Bytes{1, 2, 3, 4})); }},
+      {"one EEPROM word", [](ControllerFirmware& f) { f.SetEepromWord(5, 0x1234); },
+       [](const char* p) { return GetEEPROM(p, 0, 5, g_bytes); }, 1, {0x0A, 0x02, 'C', 0x05},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 3), (Bytes{0x34, 0x12, 0xEE})); }},
+      {"EEPROM word answered for another index", [](ControllerFirmware& f) { f.SetWordIndexAnswer(5, 6); },
+       [](const char* p) { return GetEEPROM(p, 0, 5, g_bytes); }, 1, {0x0A, 0x02, 'C', 0x05},
+       [](const ControllerFirmware&) { EXPECT_EQ(g_bytes[0], 0xEE); }},
+      {"set threshold", none,
+       [](const char* p) {
+         const uint8_t four[] = {9, 8, 7, 6};
+         return SetThreshold(p, 0, four);
+       },
+       1, {0x0A, 0x05, 'N', 9, 8, 7, 6},
+       [](const ControllerFirmware& f) { EXPECT_EQ(f.Threshold(), (Bytes{9, 8, 7, 6})); }},
+      {"set AGC limit", none,
+       [](const char* p) {
+         const uint8_t four[] = {1, 2, 3, 4};
+         return SetAGCLimit(p, 0, four);
+       },
+       1, {0x0A, 0x05, 'T', 1, 2, 3, 4}, nocheck},
+      {"AGC gain, mode 1, value 300", none, [](const char* p) { return SetAGCGain(p, 0, 1, 300); }, 1,
+       {0x0A, 0x03, 'R', 0x00, 0x2C}, nocheck},
+      {"AGC gain, mode 0", none, [](const char* p) { return SetAGCGain(p, 0, 0, 5); }, 1,
+       {0x0A, 0x03, 'R', 0x01, 0x05}, nocheck},
+      {"raw bytes unchanged", none,
+       [](const char* p) {
+         const uint8_t raw[] = {0x55, 0x0A, 0x01, 'Z'};
+         return WriteTouchCmd(p, 0, raw, 4);
+       },
+       1, {0x55, 0x0A, 0x01, 'Z'}, nocheck},
+      {"4-point procedure", [](ControllerFirmware& f) { f.SetProcedure('P', 50ms, 1); },
+       [](const char* p) { return HW4PtCalibration(p, 0); }, 1, {0x0A, 0x01, 'P', 0x00}, nocheck},
+      {"4-point procedure, status 0", [](ControllerFirmware& f) { f.SetProcedure('P', 0ms, 0); },
+       [](const char* p) { return HW4PtCalibration(p, 0); }, 0, {0x0A, 0x01, 'P', 0x00}, nocheck},
+      {"stray collection", [](ControllerFirmware& f) { f.SetProcedure('Q', 0ms, 3); },
+       [](const char* p) { return StrayCollection(p, 0); }, 1, {0x0A, 0x01, 'Q', 0x00}, nocheck},
+      {"one EEPROM write", none, [](const char* p) { return UpdateEEPROMContext(p, 9, 0xABCD, 0); }, 1,
+       {0x0A, 0x04, 'B', 9, 0xCD, 0xAB}, [](const ControllerFirmware& f) { EXPECT_EQ(f.EepromWord(9), 0xABCD); }},
+      {"4-point words", none, [](const char* p) { return UpdateEEPROM4PtContext(p, UpdateWords(), 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         auto expected = Range(0, 7);
+         expected.push_back(63);
+         EXPECT_EQ(WrittenIndices(f), expected);
+         EXPECT_EQ(f.EepromWord(63), 0x2000 + 63);
+         EXPECT_EQ(f.EepromWord(8), 0x1008) << "not sent";
+       }},
+      {"4-point words, word 2 unacknowledged", [](ControllerFirmware& f) { f.DropWriteAcknowledgement(2); },
+       [](const char* p) { return UpdateEEPROM4PtContext(p, UpdateWords(), 0); }, 0, {},
+       [](const ControllerFirmware& f) { EXPECT_EQ(WrittenIndices(f), Range(0, 2)); }},
+      {"control words", none, [](const char* p) { return UpdateEEPROMControlContext(p, UpdateWords(), 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         auto expected = Range(57, 63);
+         expected.insert(expected.begin(), 41);
+         EXPECT_EQ(WrittenIndices(f), expected);
+       }},
+      {"25-point words", none, [](const char* p) { return UpdateEEPROM25PtContext(p, UpdateWords(), 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         auto expected = Range(0, 40);
+         expected.push_back(58);
+         expected.push_back(63);
+         EXPECT_EQ(WrittenIndices(f), expected);
+         EXPECT_EQ(f.EepromWord(40), 0x2000 + 40);
+       }},
+      {"first block, word 3 answered as word 7", [](ControllerFirmware& f) { f.SetWordIndexAnswer(3, 7); },
+       [](const char* p) { return GetAuthenicationInfo(p, g_words, 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         EXPECT_EQ(f.Commands().size(), 64u);
+         EXPECT_EQ(g_words[3], 0xEEEE);
+         EXPECT_EQ(g_words[7], 0x1007);
+         EXPECT_EQ(g_words[0], 0x1000);
+         EXPECT_EQ(g_words[63], 0x1000 + 63);
+       }},
+      {"second block ignores an index below 64", [](ControllerFirmware& f) { f.SetWordIndexAnswer(66, 2); },
+       [](const char* p) { return GetAuthenicationInfoSecondBlock(p, g_words, 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         EXPECT_EQ(f.Commands().size(), 64u);
+         EXPECT_EQ(f.Commands()[0].payload, Bytes{64});
+         EXPECT_EQ(g_words[2], 0xEEEE);
+         EXPECT_EQ(g_words[0], 0x1000 + 64);
+         EXPECT_EQ(g_words[63], 0x1000 + 127);
+       }},
+      {"first block stops at the first unanswered word",
+       [](ControllerFirmware& f) { f.SilenceWordRead(2); },
+       [](const char* p) { return GetAuthenicationInfo(p, g_words, 0); }, 0, {},
+       [](const ControllerFirmware& f) {
+         EXPECT_EQ(f.Commands().size(), 3u);
+         EXPECT_EQ(g_words[1], 0x1001) << "words read so far are kept";
+         EXPECT_EQ(g_words[2], 0xEEEE);
+       }},
+      {"gain calibration", none, [](const char*) { return GainCalibration(); }, 1, {},
+       [](const ControllerFirmware& f) { EXPECT_TRUE(f.ReceivedBytes().empty()); }},
+  };
+}
+
+class CommandTest : public vx::testing::ControllerTest {};
+
+TEST_P(CommandTest, EveryExportSendsItsBytesAndReportsItsResult) {
+  for (const CommandCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    firmware().ClearFaults();
+    firmware().ClearLog();
+    for (int i = 0; i < ControllerFirmware::kEepromWords; ++i) firmware().SetEepromWord(i, static_cast<uint16_t>(0x1000 + i));
+    Sentinels();
+    c.arrange(firmware());
+    EXPECT_EQ(c.call(portName()), c.result);
+    if (!c.sent.empty()) {
+      EXPECT_EQ(firmware().ReceivedBytes(), c.sent);
+    }
+    c.check(firmware());
+    // Every call released its port: the next one can open it.
+  }
+  g_text.Empty();
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, CommandTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
+                         vx::testing::AttachmentParamName);
+
+TEST(Command, PortThatDoesNotOpenFailsAtOnce) {
+  const char* name = "VXNOSUCH1";
+  WORD words[64] = {};
+  uint8_t four[4] = {1, 2, 3, 4};
+  CString text("untouched");
+  const auto start = Clock::now();
+  const struct {
+    const char* name;
+    int result;
+  } results[] = {
+      {"probe", IsControllerOnCommPort(name)},
+      {"version", GetFirmwareVersion(name, 0, AsOutput(text))},
+      {"model", GetControllerModel(name, 0, AsOutput(text))},
+      {"type", GetControllerType(name, 0, AsOutput(text))},
+      {"first block", GetAuthenicationInfo(name, words, 0)},
+      {"second block", GetAuthenicationInfoSecondBlock(name, words, 0)},
+      {"one word", UpdateEEPROMContext(name, 1, 2, 0)},
+      {"4-point", UpdateEEPROM4PtContext(name, words, 0)},
+      {"25-point", UpdateEEPROM25PtContext(name, words, 0)},
+      {"control, 0 and not 1", UpdateEEPROMControlContext(name, words, 0)},
+      {"validation", ValidateThouchThreshold(name, 0, four)},
+      {"threshold", GetThreshold(name, 0, four)},
+      {"EEPROM word", GetEEPROM(name, 0, 1, four)},
+      {"set threshold", SetThreshold(name, 0, four)},
+      {"AGC limit", SetAGCLimit(name, 0, four)},
+      {"AGC gain", SetAGCGain(name, 0, 1, 1)},
+      {"raw", WriteTouchCmd(name, 0, four, 4)},
+      {"4-point procedure", HW4PtCalibration(name, 0)},
+      {"stray", StrayCollection(name, 0)},
+  };
+  for (const auto& r : results) EXPECT_EQ(r.result, 0) << r.name;
+  // Only the fixed pauses of the block operations (100 ms, 300 ms) are waited.
+  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_STREQ(static_cast<const char*>(text), "untouched");
+  EXPECT_EQ(four[0], 1);
+}
+
+TEST(Command, SilentControllerLeavesTheTextAlone) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  controller.firmware().SetSilent(true);
+  CString text;  // zero-filled object, as a C caller passes it
+  const auto start = Clock::now();
+  EXPECT_EQ(GetFirmwareVersion(controller.portName().c_str(), 0, AsOutput(text)), 0);
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, 1950ms);
+  EXPECT_LT(took, 2500ms);
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(Command, SerialOnlyMakesPs2AuxASerialPort) {
+  // With serialOnly the PS/2 device is opened as a serial port: it takes no
+  // private requests then, and the probe goes unanswered.
+  vx::testing::ControllerFixture controller(Attachment::Ps2);
+  CString text;
+  EXPECT_EQ(GetFirmwareVersion("PS2AUX", 1, AsOutput(text)), 0);
+  EXPECT_EQ(controller.ps2()->RequestCount(512), 0u);
+  EXPECT_EQ(GetFirmwareVersion("ps2aux", 0, AsOutput(text)), 1);
+  EXPECT_EQ(controller.ps2()->RequestCount(512), 1u);
+}
+
+}  // namespace
