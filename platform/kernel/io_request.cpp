@@ -7,9 +7,11 @@
 namespace vx::platform::kernel {
 
 void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
-  // A device cannot report more bytes than the buffer it was given.
-  const DWORD capacity = setup_.kind == Kind::Write ? setup_.inputSize : setup_.outputSize;
-  bytes = std::min(bytes, capacity);
+  // A read or write cannot transfer more than its buffer holds. A device
+  // control reports the count its device gives, whatever the buffers, as a
+  // driver's reply does.
+  if (setup_.kind == Kind::Read) bytes = std::min(bytes, setup_.outputSize);
+  if (setup_.kind == Kind::Write) bytes = std::min(bytes, setup_.inputSize);
   // Stay alive to the end even if the file's reference is the last one.
   std::shared_ptr<IoRequestImpl> self = shared_from_this();
   std::function<void()> dropped;

@@ -15,6 +15,7 @@ namespace {
 using kernel_test::kEchoAtOnce;
 using kernel_test::kFailAtOnce;
 using kernel_test::kPending;
+using kernel_test::kReportInput;
 using kernel_test::RegisteredDevice;
 using Kind = vx::platform::IoRequest::Kind;
 
@@ -59,6 +60,24 @@ TEST_F(KernelIo, SynchronousControlEchoesAndReportsBytes) {
   EXPECT_FALSE(DeviceIoControl(file_, kFailAtOnce, nullptr, 0, nullptr, 0, &n, nullptr));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
   EXPECT_EQ(n, 77u);
+}
+
+TEST_F(KernelIo, ByteCountsPassThroughForControlsAndAreCappedForReads) {
+  // A driver may report a count beyond the reply buffer (a set request that
+  // reports the record's size); the caller sees it as the driver gave it.
+  const DWORD reported = 300;
+  DWORD n = 0;
+  ASSERT_TRUE(DeviceIoControl(file_, kReportInput, const_cast<DWORD*>(&reported), sizeof reported, nullptr, 0, &n,
+                              nullptr));
+  EXPECT_EQ(n, 300u);
+
+  // A read never reports more than its buffer holds.
+  char buffer[4] = {};
+  OVERLAPPED ov = Overlapped();
+  ASSERT_FALSE(ReadFile(file_, buffer, sizeof buffer, nullptr, &ov));
+  device().CompleteOldestReporting(Kind::Read, 50);
+  EXPECT_TRUE(GetOverlappedResult(file_, &ov, &n, TRUE));
+  EXPECT_EQ(n, 4u);
 }
 
 TEST_F(KernelIo, SynchronousCallWaitsForALaterCompletion) {

@@ -23,6 +23,7 @@ using vx::platform::IoRequestPtr;
 constexpr DWORD kEchoAtOnce = 0x10;      // copies the input to the output, completes at once
 constexpr DWORD kFailAtOnce = 0x14;      // completes at once with ERROR_GEN_FAILURE
 constexpr DWORD kPending = 0x18;         // stays pending until completed or cancelled
+constexpr DWORD kReportInput = 0x1C;     // completes at once reporting its 4-byte input as byte count
 // Reads stay pending; writes complete at once with every byte taken.
 
 class ScriptedDevice : public vx::platform::Device {
@@ -60,6 +61,13 @@ class ScriptedDevice : public vx::platform::Device {
       request->Complete(ERROR_SUCCESS, n);
       return;
     }
+    if (request->kind() == IoRequest::Kind::Control && request->code() == kReportInput) {
+      DWORD count = 0;
+      if (request->inputSize() >= sizeof count) std::memcpy(&count, request->input(), sizeof count);
+      lock.unlock();
+      request->Complete(ERROR_SUCCESS, count);
+      return;
+    }
     if (request->kind() == IoRequest::Kind::Control && request->code() == kFailAtOnce) {
       lock.unlock();
       request->Complete(ERROR_GEN_FAILURE, 0);
@@ -84,18 +92,19 @@ class ScriptedDevice : public vx::platform::Device {
     return submitted_.wait_for(lock, std::chrono::seconds(2), [&] { return pending_.size() >= count; });
   }
 
+  // Completes the oldest pending request of KIND reporting BYTES, writing nothing.
+  bool CompleteOldestReporting(IoRequest::Kind kind, DWORD bytes) {
+    IoRequestPtr request = TakeOldest(kind);
+    if (!request) return false;
+    request->Complete(ERROR_SUCCESS, bytes);
+    return true;
+  }
+
   // Completes the oldest pending request of KIND with DATA (copied into its
   // output) and ERROR; false when none is pending.
   bool CompleteOldest(IoRequest::Kind kind, const std::string& data, DWORD error = ERROR_SUCCESS) {
-    IoRequestPtr request;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      auto it = std::find_if(pending_.begin(), pending_.end(),
-                             [kind](const IoRequestPtr& r) { return r->kind() == kind; });
-      if (it == pending_.end()) return false;
-      request = *it;
-      pending_.erase(it);
-    }
+    IoRequestPtr request = TakeOldest(kind);
+    if (!request) return false;
     DWORD n = std::min<DWORD>(static_cast<DWORD>(data.size()), request->outputSize());
     if (n != 0) std::memcpy(request->output(), data.data(), n);
     request->Complete(error, n);
@@ -132,6 +141,16 @@ class ScriptedDevice : public vx::platform::Device {
   }
 
  private:
+  IoRequestPtr TakeOldest(IoRequest::Kind kind) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = std::find_if(pending_.begin(), pending_.end(),
+                           [kind](const IoRequestPtr& r) { return r->kind() == kind; });
+    if (it == pending_.end()) return nullptr;
+    IoRequestPtr request = *it;
+    pending_.erase(it);
+    return request;
+  }
+
   void Forget(const IoRequestPtr& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.erase(std::remove(pending_.begin(), pending_.end(), request), pending_.end());
