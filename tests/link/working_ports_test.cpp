@@ -1,0 +1,134 @@
+// Working ports through the exports: keys, exclusivity, writes, registration,
+// and the registry closing what is still open when it goes.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Vantrix.h"
+#include "link/working_port_registry.h"
+#include "platform/kernel_stats.h"
+#include "support/controller_fixture.h"
+#include "test_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using vx::testbed::Bytes;
+using vx::testing::Attachment;
+
+constexpr UINT kMessage = 1026;
+
+class WorkingPortTest : public vx::testing::ControllerTest {};
+
+TEST_P(WorkingPortTest, KeyFindsTheOpenPortUntilItIsClosed) {
+  int32_t key = 0;
+  ASSERT_EQ(CreateWorkingCommPort(portName(), &key, 0), 1);
+  EXPECT_NE(key, 0);
+  int32_t second = 777;
+  EXPECT_EQ(CreateWorkingCommPort(portName(), &second, 0), 0) << "the port is held";
+  EXPECT_EQ(second, 777);
+  EXPECT_EQ(IsControllerOnCommPort(portName()), 0) << "commands cannot open a held port";
+
+  const uint8_t probe[] = {0x0A, 0x01, 'A'};
+  EXPECT_EQ(WriteWorkingCommPort(key, probe, 3), 1);
+  EXPECT_TRUE(firmware().WaitForCommands(1, 1s));
+  EXPECT_EQ(firmware().CommandLetters(), std::vector<uint8_t>{'A'});
+
+  EXPECT_EQ(CloseWorkingCommPort(key), 1);
+  EXPECT_EQ(CloseWorkingCommPort(key), 0);
+  EXPECT_EQ(WriteWorkingCommPort(key, probe, 3), 0);
+  EXPECT_EQ(IsControllerOnCommPort(portName()), 1) << "released again";
+}
+
+TEST_P(WorkingPortTest, RegisteredWindowsHearReportsWithThePortsKey) {
+  int32_t key = 0;
+  ASSERT_EQ(CreateWorkingCommPort(portName(), &key, 0), 1);
+  TestWindow window;
+  EXPECT_EQ(RegisterCommNotification(key, window.window(), kMessage, VANTRIX_NOTIFY_TOUCHING), 1);
+  EXPECT_EQ(RegisterCommNotification(key, window.window(), kMessage, VANTRIX_NOTIFY_TOUCHING), 0);
+  firmware().Touch(3, 4, 1);
+  ASSERT_TRUE(window.WaitFor(1, 2s));
+  EXPECT_EQ(window.Messages()[0].wParam, static_cast<WPARAM>(static_cast<DWORD>(key)));
+  EXPECT_EQ(window.Messages()[0].lParam, static_cast<LPARAM>(3 * 32 | (4 * 32) << 16));
+
+  EXPECT_EQ(UnRegisterCommNotification(key, window.window()), 1);
+  firmware().Touch(3, 4, 1);
+  ASSERT_TRUE(firmware().WaitIdle(1s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(window.Messages().size(), 1u);
+
+  EXPECT_EQ(CloseWorkingCommPort(key), 1);
+  EXPECT_EQ(RegisterCommNotification(key, window.window(), kMessage, VANTRIX_NOTIFY_REPORT), 0);
+  EXPECT_EQ(UnRegisterCommNotification(key, window.window()), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, WorkingPortTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
+                         vx::testing::AttachmentParamName);
+
+TEST(WorkingPort, UnknownNamesAndKeysFail) {
+  int32_t key = 12345;
+  EXPECT_EQ(CreateWorkingCommPort("VXNOSUCH2", &key, 0), 0);
+  EXPECT_EQ(key, 12345);
+  EXPECT_EQ(CloseWorkingCommPort(12345), 0);
+  EXPECT_EQ(WriteWorkingCommPort(12345, nullptr, 0), 0);
+  EXPECT_EQ(RegisterCommNotification(12345, nullptr, kMessage, 2), 0);
+  EXPECT_EQ(UnRegisterCommNotification(12345, nullptr), 0);
+}
+
+TEST(WorkingPort, AFailedWriteIsNotReported) {
+  vx::testing::ControllerFixture controller(Attachment::Ps2);
+  controller.ps2()->FailRequest(515);
+  int32_t key = 0;
+  ASSERT_EQ(CreateWorkingCommPort("PS2AUX", &key, 0), 1);
+  const uint8_t bytes[] = {0x0A, 0x01, 'A'};
+  EXPECT_EQ(WriteWorkingCommPort(key, bytes, 3), 1);
+  EXPECT_EQ(controller.ps2()->RequestCount(515), 1u);
+  EXPECT_EQ(CloseWorkingCommPort(key), 1);
+}
+
+TEST(WorkingPort, APacketHandlerMayRegisterOnTheSamePort) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  int32_t key = 0;
+  ASSERT_EQ(CreateWorkingCommPort(controller.portName().c_str(), &key, 0), 1);
+  TestWindow later;
+  int registered = -1;
+  TestWindow first(TestWindow::Owner::OwnThread, [&](TestWindow&, const TestWindow::Message&) {
+    // Inside a synchronous delivery from the reader thread.
+    registered = RegisterCommNotification(key, later.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET);
+  });
+  ASSERT_EQ(RegisterCommNotification(key, first.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
+  controller.firmware().Inject({0x0A, 0x01, 'A'});
+  ASSERT_TRUE(first.WaitFor(1, 2s));
+  controller.firmware().Inject({0x0A, 0x01, 'B'});
+  EXPECT_TRUE(later.WaitFor(1, 2s));
+  EXPECT_EQ(CloseWorkingCommPort(key), 1);
+  EXPECT_EQ(registered, 1);
+}
+
+TEST(WorkingPort, DestroyingTheRegistryClosesEveryPortStillOpen) {
+  vx::testing::ControllerFixture serial(Attachment::Serial);
+  vx::testing::ControllerFixture ps2(Attachment::Ps2);
+  const auto before = vx::platform::GetKernelStats();
+  {
+    WorkingPortRegistry registry;
+    DWORD first = 0, second = 0;
+    ASSERT_EQ(registry.Create(serial.portName().c_str(), &first, 0), 1);
+    ASSERT_EQ(registry.Create("PS2AUX", &second, 0), 1);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(registry.Count(), 2);
+    EXPECT_EQ(vx::platform::GetKernelStats().openFiles, before.openFiles + 2);
+  }
+  for (int i = 0; i < 100 && vx::platform::GetKernelStats().liveThreads != before.liveThreads; ++i) {
+    std::this_thread::sleep_for(10ms);
+  }
+  const auto after = vx::platform::GetKernelStats();
+  EXPECT_EQ(after.openFiles, before.openFiles);
+  EXPECT_EQ(after.openEvents, before.openEvents);
+  EXPECT_EQ(after.openThreads, before.openThreads);
+  EXPECT_EQ(after.liveThreads, before.liveThreads);
+  EXPECT_EQ(ps2.ps2()->ContextsReturned(), ps2.ps2()->ContextsHandedOut());
+  EXPECT_EQ(IsControllerOnCommPort(serial.portName().c_str()), 1);
+}
+
+}  // namespace
