@@ -3,6 +3,8 @@
 // cached: every request goes to the driver.
 #pragma once
 
+#include <atomic>
+
 #include "Win32Api.h"
 
 class DriverChannel {
@@ -12,10 +14,12 @@ class DriverChannel {
   static int Open();
   // 1 when this call closed the channel; 0 when it was closed already.
   static int Close();
-  static bool IsOpen() { return handle_ != nullptr; }
+  static bool IsOpen() { return Handle() != nullptr; }
   // The handle requests go out on; null while closed.
-  static HANDLE Handle() { return handle_; }
+  static HANDLE Handle() { return handle_.load(std::memory_order_acquire); }
 
  private:
-  static HANDLE handle_;
+  // Atomic only so that a thread reading it while another opens or closes the
+  // channel reads one value or the other; callers still do not race the two.
+  static std::atomic<HANDLE> handle_;
 };
