@@ -88,14 +88,21 @@ typedef struct MouseData {
   uint8_t bytes[6];
 } MouseData; /* 6 bytes, as the driver writes them */
 
-/* Library and driver channel. */
+/* Library and driver channel. Results are 1 for success and 0 for failure
+ * unless noted; an export whose request needs the channel returns 0 without a
+ * request while it is closed. The load opens the channel when the driver is
+ * there; Open/Close return 1 only when they changed its state. */
 VANTRIX_API int VANTRIX_STDCALL OpenTouchDriver(void);   /* _OpenTouchDriver@0 */
 VANTRIX_API int VANTRIX_STDCALL CloseTouchDriver(void);  /* _CloseTouchDriver@0 */
 VANTRIX_API int VANTRIX_STDCALL IsDriverOpen(void);      /* _IsDriverOpen@0 */
 VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation);
 VANTRIX_API int VANTRIX_CDECL SetTouchRotation(uint32_t rotation);
 
-/* Port hand-over between the driver and the library. */
+/* Port hand-over between the driver and the library. DisConnectCommPort makes
+ * the driver let go of the device's port so the caller can open it;
+ * ReConnectCommPort hands it back. GetConnectCommPortNameLength gives the
+ * driver's reply, or -1 when it gave no 4-byte reply. GetConnectedCommPort adds a
+ * NUL after the name when the reply leaves room (none when it fills `size`). */
 VANTRIX_API int VANTRIX_STDCALL DisConnectCommPort(int32_t device);                  /* _DisConnectCommPort@4 */
 VANTRIX_API int VANTRIX_STDCALL ReConnectCommPort(int32_t device);                   /* _ReConnectCommPort@4 */
 VANTRIX_API int VANTRIX_STDCALL AssignCommPortName(int32_t device, const char* name); /* _AssignCommPortName@8 */
@@ -103,7 +110,10 @@ VANTRIX_API int VANTRIX_STDCALL GetConnectCommPortNameLength(int32_t device); /*
 VANTRIX_API int VANTRIX_STDCALL GetConnectedCommPort(int32_t device, char* buffer,
                                                      uint32_t size); /* _GetConnectedCommPort@12 */
 
-/* Device instances. */
+/* Device instances. CreateDeviceInstance gives the new instance number, -1 when
+ * the driver gave no 4-byte reply. QueryNumbersOfInstances and EnumerateInstances
+ * send the caller's own `code`. AddPnPDeviceInstance receives the instance into
+ * *deviceInstance (not cleared first) and returns 1 when it is non-zero. */
 VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name);      /* _CreateDeviceInstance@4 */
 VANTRIX_API int VANTRIX_STDCALL DeleteDeviceInstance(int32_t deviceInstance); /* _DeleteDeviceInstance@4 */
 VANTRIX_API int VANTRIX_STDCALL QueryNumbersOfInstances(uint32_t code);       /* _QueryNumbersOfInstances@4 */
@@ -113,12 +123,14 @@ VANTRIX_API int VANTRIX_STDCALL AddPnPDeviceInstance(const void* record, uint32_
                                                      int32_t* deviceInstance); /* _AddPnPDeviceInstance@12 */
 VANTRIX_API int VANTRIX_STDCALL RemovePnPDeviceInstance(int32_t deviceInstance); /* _RemovePnPDeviceInstance@4 */
 
-/* Panel parameters. */
+/* Panel parameters: 1 only when the driver exchanged exactly 300 bytes. */
 VANTRIX_API int VANTRIX_STDCALL GetDevicePanelParameter(DevicePanelParameter* record); /* _GetDevicePanelParameter@4 */
 VANTRIX_API int VANTRIX_STDCALL SetDevicePanelParameter(
     const DevicePanelParameter* record); /* _SetDevicePanelParameter@4 */
 
-/* Touch settings. */
+/* Touch settings. GetTouchFilterCoeff stores the defaults when the driver gives
+ * no full reply; GetTouchMouseMode and GetTouchBoundCoeff store 0 for the bytes
+ * the driver did not send. GetTouchLanguageID returns the identifier itself. */
 VANTRIX_API int VANTRIX_CDECL SwapAxis(int32_t first, int32_t second);
 VANTRIX_API int VANTRIX_CDECL Enable25Cal(int32_t first, int32_t second);
 VANTRIX_API int VANTRIX_CDECL SetTouchMouseMode(const TouchMouseMode* record);
@@ -130,7 +142,9 @@ VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void);
 VANTRIX_API void VANTRIX_CDECL SetTouchLanguageID(uint32_t language);
 VANTRIX_API void VANTRIX_CDECL WIN9XBeep(void);
 
-/* Monitors and sound. */
+/* Monitors and sound. These send their request even with the channel closed
+ * (where it fails at once). The three rectangle and mode setters return the byte
+ * count the driver reports; GetMultiMonitor the mode itself; SetSoundInfo 1. */
 VANTRIX_API int VANTRIX_STDCALL GetMultiMonitor(void);                                /* _GetMultiMonitor@0 */
 VANTRIX_API int VANTRIX_STDCALL SetMultiMonitor(uint32_t mode);                       /* _SetMultiMonitor@4 */
 VANTRIX_API int VANTRIX_STDCALL SetMonitorRect(const MonitorRect* record);            /* _SetMonitorRect@4 */
