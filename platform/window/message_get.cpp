@@ -19,7 +19,7 @@ bool TakePostedLocked(Queue& queue, const MessageFilter& filter, bool remove, MS
   for (auto it = queue.posted.begin(); it != queue.posted.end(); ++it) {
     if (!filter.Matches(it->msg.hwnd, it->msg.message)) continue;
     *out = it->msg;
-    if (remove) queue.posted.erase(it);
+    if (remove) queue.ErasePosted(it);
     return true;
   }
   return false;

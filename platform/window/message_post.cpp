@@ -22,7 +22,7 @@ bool PostToQueueLocked(Queue& queue, HWND hwnd, UINT message, WPARAM wParam, LPA
   entry.msg.time = GetTickCount();
   entry.msg.pt = CursorPosition();
   entry.wakeBit = wakeBit;
-  queue.posted.push_back(entry);
+  queue.PushPosted(entry);
   UpdateSignalLocked(queue);
   return true;
 }

@@ -29,6 +29,50 @@ void QueueSignal::SetMask(DWORD mask) {
   mask_ = mask;
 }
 
+int Queue::BitIndex(DWORD bit) {
+  switch (bit) {
+    case QS_KEY: return 0;
+    case QS_MOUSEMOVE: return 1;
+    case QS_MOUSEBUTTON: return 2;
+    default: return 3;
+  }
+}
+
+void Queue::PushPosted(const QueuedMessage& entry) {
+  posted.push_back(entry);
+  ++postedByBit_[BitIndex(entry.wakeBit)];
+}
+
+void Queue::ErasePosted(std::deque<QueuedMessage>::iterator at) {
+  --postedByBit_[BitIndex(at->wakeBit)];
+  posted.erase(at);
+}
+
+void Queue::ErasePostedFor(HWND hwnd) {
+  for (auto it = posted.begin(); it != posted.end();) {
+    if (it->msg.hwnd == hwnd) {
+      --postedByBit_[BitIndex(it->wakeBit)];
+      it = posted.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void Queue::ClearPosted() {
+  posted.clear();
+  for (auto& count : postedByBit_) count = 0;
+}
+
+DWORD Queue::PostedBits() const {
+  static const DWORD kBits[4] = {QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON, QS_POSTMESSAGE};
+  DWORD bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (postedByBit_[i] != 0) bits |= kBits[i];
+  }
+  return bits;
+}
+
 State& GetState() {
   static State* state = new State;
   return *state;
@@ -53,7 +97,7 @@ class QueueOwner {
       if (entry.second->queue == queue_) owned.push_back(entry.second);
     }
     for (auto& window : owned) ForgetWindowLocked(*window);
-    queue.posted.clear();
+    queue.ClearPosted();
     queue.timers.clear();
   }
 
@@ -114,8 +158,12 @@ void UpdateSignalLocked(Queue& queue) {
   if (!queue.incoming.empty()) bits |= QS_SENDMESSAGE;
   if (queue.replyReady) bits |= kReplyReady;
   if (queue.quitPending) bits |= QS_POSTMESSAGE;
-  for (const auto& entry : queue.posted) {
-    if (filter.Matches(entry.msg.hwnd, entry.msg.message)) bits |= entry.wakeBit;
+  if (filter.hwnd == nullptr && filter.first == 0 && filter.last == 0) {
+    bits |= queue.PostedBits();
+  } else {
+    for (const auto& entry : queue.posted) {
+      if (filter.Matches(entry.msg.hwnd, entry.msg.message)) bits |= entry.wakeBit;
+    }
   }
   if (filter.MatchesMessage(WM_TIMER)) {
     const Clock::time_point now = Clock::now();
@@ -206,10 +254,7 @@ void RaiseLocked(const Window& window) {
 
 void PurgeWindowLocked(Window& window) {
   Queue& queue = *window.queue;
-  auto& posted = queue.posted;
-  posted.erase(std::remove_if(posted.begin(), posted.end(),
-                              [&](const QueuedMessage& m) { return m.msg.hwnd == window.handle; }),
-               posted.end());
+  queue.ErasePostedFor(window.handle);
   auto& timers = queue.timers;
   timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == window.handle; }),
                timers.end());

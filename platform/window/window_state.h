@@ -117,7 +117,7 @@ struct Queue {
 
   const DWORD threadId;
   bool alive = true;
-  std::deque<QueuedMessage> posted;
+  std::deque<QueuedMessage> posted;  // change only through the calls below
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent by other threads
   bool quitPending = false;
   int quitCode = 0;
@@ -125,6 +125,19 @@ struct Queue {
   bool replyReady = false;
   MessageFilter waitFilter;  // what the thread waits for while it waits
   const std::shared_ptr<QueueSignal> signal;
+
+  void PushPosted(const QueuedMessage& entry);
+  void ErasePosted(std::deque<QueuedMessage>::iterator at);
+  // Removes the posted messages for HWND.
+  void ErasePostedFor(HWND hwnd);
+  void ClearPosted();
+  // The wake bits of all posted messages, without looking at each.
+  DWORD PostedBits() const;
+
+ private:
+  // Posted messages per wake bit (QS_KEY, QS_MOUSEMOVE, QS_MOUSEBUTTON, QS_POSTMESSAGE).
+  std::size_t postedByBit_[4] = {0, 0, 0, 0};
+  static int BitIndex(DWORD bit);
 };
 
 struct State {

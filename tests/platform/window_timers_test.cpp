@@ -53,16 +53,20 @@ TEST(WindowTimers, GetMessageBlocksUntilTheTimerIsDue) {
   DestroyWindow(hwnd);
 }
 
-TEST(WindowTimers, PostedMessagesComeBeforeADueTimerAndTicksDoNotPileUp) {
+// Posted messages first, then WM_PAINT, then WM_TIMER (the order Win32 documents
+// for retrieval); several missed periods give one WM_TIMER, not a backlog.
+TEST(WindowTimers, TimerComesAfterPostedMessagesAndPaintAndTicksDoNotPileUp) {
   TestClass cls;
   Recorder recorder;
-  HWND hwnd = cls.Create(&recorder);
+  HWND hwnd = cls.Create(&recorder, WS_POPUP | WS_VISIBLE);
+  Drain();
   SetTimer(hwnd, 1, 10, nullptr);
-  std::this_thread::sleep_for(60ms);  // several periods pass unhandled
+  std::this_thread::sleep_for(60ms);
   for (int i = 0; i < 3; ++i) PostMessageA(hwnd, WM_USER, i, 0);
+  InvalidateRect(hwnd, nullptr, FALSE);
   std::vector<UINT> order;
   for (const MSG& msg : Drain()) order.push_back(msg.message);
-  EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER, WM_USER, WM_TIMER}));
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_USER, WM_USER, WM_PAINT, WM_TIMER}));
   DestroyWindow(hwnd);
 }
 
