@@ -65,8 +65,7 @@ TEST_F(FourPointTest, EveryReportOfATouchIsAveraged) {
   std::vector<vx::testbed::RawPoint> stroke(40, {400, 300, true});
   stroke.insert(stroke.end(), 40, {500, 340, true});
   stroke.push_back({500, 340, false});
-  controller->firmware().Stroke(stroke);
-  Settle(81);
+  Deliver([&] { controller->firmware().Stroke(stroke); }, stroke.size());
   for (int k = 1; k < 4; ++k) TouchCross(k);
   EXPECT_EQ(WaitForNotification(), 1);
   EXPECT_EQ(DriverRecord().fourPointCorners.corner[0].x, 450);
@@ -89,9 +88,12 @@ TEST_F(FourPointTest, SamplesPassThroughAnExistingGridCorrection) {
     StartTool();
     for (int k = 0; k < 4; ++k) {
       // Raw (102, 102) throughout: packed 0x0CC00CC0.
-      controller->firmware().Touch(102, 102, 50);
-      controller->firmware().Release();
-      Settle(51);
+      Deliver(
+          [&] {
+            controller->firmware().Touch(102, 102, 50);
+            controller->firmware().Release();
+          },
+          51);
     }
     EXPECT_EQ(WaitForNotification(), 1);
     for (int k = 0; k < 4; ++k) {

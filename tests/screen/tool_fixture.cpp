@@ -124,21 +124,18 @@ long ToolTest::WaitForNotification(int timeoutMs) {
   return static_cast<long>(g_notifications.back());
 }
 
-void ToolTest::Settle(size_t reports) {
-  PumpUntil([&] { return g_reportsDispatched >= expectedReports_ + reports; }, 5000);
-  expectedReports_ = g_reportsDispatched;
+void ToolTest::Deliver(const std::function<void()>& send, size_t reports) {
+  const size_t before = g_reportsDispatched;
+  send();
+  PumpUntil([&] { return g_reportsDispatched >= before + reports; }, 5000);
 }
 
 void ToolTest::Touch(double x, double y, int reports) {
-  expectedReports_ = g_reportsDispatched;
-  finger->TouchAt(x, y, reports);
-  Settle(static_cast<size_t>(reports) + 1);
+  Deliver([&] { finger->TouchAt(x, y, reports); }, static_cast<size_t>(reports) + 1);
 }
 
 void ToolTest::Hold(double x, double y, int reports) {
-  expectedReports_ = g_reportsDispatched;
-  finger->HoldAt(x, y, reports);
-  Settle(static_cast<size_t>(reports));
+  Deliver([&] { finger->HoldAt(x, y, reports); }, static_cast<size_t>(reports));
 }
 
 void ToolTest::Ticks(HWND window, UINT_PTR id, int count) {

@@ -62,8 +62,9 @@ class ToolTest : public ::testing::Test {
   void Touch(double x, double y, int reports);
   // The same without lifting the finger.
   void Hold(double x, double y, int reports);
-  // Pumps until REPORTS more touch reports reached the tool (at most 5 s).
-  void Settle(size_t reports);
+  // Runs SEND, which makes the controller send REPORTS touch reports, and pumps
+  // until they have all been handled (at most 5 s).
+  void Deliver(const std::function<void()>& send, size_t reports);
   // A WM_TIMER with ID posted COUNT times and handled; the window's own timer
   // of that id is stopped first so only these count.
   void Ticks(HWND window, UINT_PTR id, int count);
@@ -82,7 +83,6 @@ class ToolTest : public ::testing::Test {
  private:
   Attachment attachment_;
   HWND receiver_ = nullptr;
-  size_t expectedReports_ = 0;
 };
 
 // The mouse-mode window of the package's other program, as a test stands it up.
