@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "loaded_library.h"
+#include "support/controller_fixture.h"
 #include "testbed/driver/palmlink_driver.h"
 
 namespace {
@@ -70,6 +71,36 @@ TEST(LifetimeOrder, WithoutTheDriverTheSameStepsRunWithoutTheChannel) {
   library.Unload();
   ASSERT_FALSE(library.stillMapped());
   EXPECT_EQ(Trace(), kUnloadSteps);
+}
+
+// A working port left open by the calling program is closed by the unload,
+// after the channel, when the registry goes.
+TEST(LifetimeOrder, UnloadClosesAWorkingPortLeftOpen) {
+  vx::testbed::ScopedPalmlinkDriver driver;
+  ASSERT_TRUE(driver.installed());
+  vx::testing::ControllerFixture controller(vx::testing::Attachment::Serial);
+  const std::string path = "\\\\.\\" + controller.portName();
+  auto openPort = [&path] {
+    return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                       nullptr);
+  };
+
+  LoadedLibrary library(VANTRIX_TRACED_SO, Loader::kDlopen);
+  ASSERT_TRUE(library.loaded());
+  using CreateWorkingPort = int (*)(const char*, int32_t*, int32_t);
+  auto create = library.Get<CreateWorkingPort>("CreateWorkingCommPort");
+  ASSERT_NE(create, nullptr);
+  int32_t key = 0;
+  ASSERT_EQ(create(controller.portName().c_str(), &key, 1), 1);
+  EXPECT_EQ(openPort(), INVALID_HANDLE_VALUE);  // the library holds it
+
+  ClearTrace();
+  library.Unload();
+  ASSERT_FALSE(library.stillMapped());
+  EXPECT_EQ(Trace(), With(kUnloadSteps, 1, "channel closed"));
+  HANDLE port = openPort();
+  ASSERT_NE(port, INVALID_HANDLE_VALUE);
+  CloseHandle(port);
 }
 
 }  // namespace
