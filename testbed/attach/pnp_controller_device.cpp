@@ -125,6 +125,11 @@ DWORD PnpControllerDevice::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
   ++commCalls_;
   return ERROR_INVALID_FUNCTION;
 }
+size_t PnpControllerDevice::PendingReads() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return reads_.size();
+}
+
 int PnpControllerDevice::CommCalls() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return commCalls_;

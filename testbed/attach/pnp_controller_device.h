@@ -30,6 +30,8 @@ class PnpControllerDevice : public vx::platform::Device {
   DWORD SetCommTimeouts(const COMMTIMEOUTS& timeouts) override;
 
   int CommCalls() const;
+  // Reads waiting for bytes.
+  size_t PendingReads() const;
 
  private:
   void Deliver(const uint8_t* bytes, size_t count);

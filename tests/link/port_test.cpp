@@ -146,6 +146,34 @@ TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
   }
 }
 
+TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
+  // A plug-and-play read waits for data without a time-out of its own.
+  vx::testing::ControllerFixture controller(Attachment::PnP);
+  Exposed<CPnPPort> port(controller.portName().c_str());
+  // The device without the reader thread, so that this thread makes the reads.
+  port.portHandle = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  ASSERT_NE(port.portHandle, INVALID_HANDLE_VALUE);
+  HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  const struct {
+    bool stop;
+    std::chrono::milliseconds atLeast, below;
+  } table[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
+  for (const auto& row : table) {
+    if (row.stop) SetEvent(port.stopEvent);
+    BYTE buffer[3] = {};
+    DWORD received = 99;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Read(buffer, 3, &received, event), FALSE);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, row.atLeast);
+    EXPECT_LT(took, row.below);
+    EXPECT_EQ(received, 0u);
+    EXPECT_EQ(controller.pnp()->PendingReads(), 0u) << "cancelled and collected";
+  }
+  CloseHandle(event);
+}
+
 TEST(Port, ConfigureSetsTheControllerLine) {
   vx::testing::ControllerFixture controller(Attachment::Serial);
   CPort port(controller.portName().c_str(), 9600);
