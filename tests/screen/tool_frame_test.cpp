@@ -1,0 +1,121 @@
+// The tool frame's decisions: a window that cannot be created gives the port
+// back at once; a record that cannot be read is not used half-read; the port
+// kind follows the plug-and-play flag and the name.
+#include <gtest/gtest.h>
+
+#include "calibration_kinds.h"
+#include "platform/framebuffer.h"
+#include "platform/input.h"
+
+namespace screen_test {
+namespace {
+
+using vx::testbed::PalmlinkFault;
+namespace code = vx::testbed::palmlink;
+
+LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CREATE) return -1;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class ToolFrameTest : public ToolTest {};
+
+TEST_F(ToolFrameTest, AWindowThatCannotBeCreatedGivesThePortBack) {
+  using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
+  struct Case {
+    const char* className;
+    Start start;
+  } cases[] = {{"Calibration4Points", Do4PtsCalibration},
+               {"Calibration25Points", Do25PtsCalibration},
+               {"ScreenDrawTestClass", DoDrawTest}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    // A class of that name already registered for the instance, whose windows
+    // refuse to be created: the tool's registration is ignored and creation fails.
+    UnregisterClassA(c.className, instance());
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = RefuseCreation;
+    wc.hInstance = instance();
+    wc.lpszClassName = c.className;
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    const int reconnects = driver->reconnects(kDevice);
+
+    EXPECT_EQ(c.start(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
+    EXPECT_EQ(Tool(c.className), nullptr);
+    EXPECT_TRUE(driver->holdsPort(kDevice));
+    EXPECT_EQ(driver->reconnects(kDevice), reconnects + 1);
+    PumpFor(50);
+    EXPECT_TRUE(notifications().empty());
+    UnregisterClassA(c.className, instance());
+  }
+}
+
+TEST_F(ToolFrameTest, ARecordThatCannotBeReadIsNotUsedHalfRead) {
+  // The driver returns only the record's first 36 bytes (a whole corner set):
+  // a tool that used them would draw the touch where the finger is.
+  screen::DevicePanelParameter record = PatternedRecord(kDevice);
+  record.flags = 0;
+  record.fourPointCorners = screen::kFrameCorners;
+  driver->setPanelRecord(kDevice, BytesOf(record));
+  driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
+  driver->SetFault(code::kGetDevicePanelParameter, {PalmlinkFault::Kind::kShortReply, 36});
+  ASSERT_EQ(DoDrawTest(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
+  driver->ClearFaults();
+  HWND window = Tool("ScreenDrawTestClass");
+  ASSERT_NE(window, nullptr);
+  PumpQueued();
+  vx::platform::ClearDrawLog();
+  Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
+  // Zero corners have no area: every point maps to the origin, bottom-left.
+  bool found = false;
+  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
+    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
+      EXPECT_EQ(r.args[0] + 5, 0);
+      EXPECT_EQ(r.args[1], kScreenHeight);
+      found = true;
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+class ToolPortKinds : public ToolTest, public ::testing::WithParamInterface<Attachment> {
+ protected:
+  ToolPortKinds() : ToolTest(GetParam()) {}
+};
+
+TEST_P(ToolPortKinds, TheToolReadsItsControllerOnEveryAttachment) {
+  // The PS/2 port is found by its name in any letter case; a plug-and-play
+  // controller is read as such because the caller says so.
+  std::string name = port();
+  if (GetParam() == Attachment::Ps2) name = "Ps2Aux";
+  driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
+  screen::DevicePanelParameter record = PatternedRecord(kDevice);
+  record.flags = 0;
+  record.fourPointCorners = screen::kFrameCorners;
+  driver->setPanelRecord(kDevice, BytesOf(record));
+  ASSERT_EQ(DoDrawTest(instance(), name.c_str(), kDevice, pnp(), receiver(), kDoneMessage), 1);
+  HWND window = Tool("ScreenDrawTestClass");
+  ASSERT_NE(window, nullptr);
+  PumpQueued();
+  vx::platform::ClearDrawLog();
+  Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
+  int marks = 0;
+  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
+    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
+      EXPECT_NEAR(r.args[0] + 5, 500, 2);
+      EXPECT_NEAR(r.args[1], 300, 2);
+      ++marks;
+    }
+  }
+  EXPECT_EQ(marks, 1);
+  vx::platform::InjectChar(window, 27);
+  EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
+  EXPECT_TRUE(driver->holdsPort(kDevice));
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, ToolPortKinds, ::testing::ValuesIn(vx::testing::AllAttachments()),
+                         vx::testing::AttachmentParamName);
+
+}  // namespace
+}  // namespace screen_test
