@@ -67,10 +67,6 @@ LRESULT SendAcrossThreads(const std::shared_ptr<Queue>& self, HWND hwnd, UINT me
       UpdateSignalLocked(*self);
     }
     DeliverSentMessages(*self);
-    {
-      std::lock_guard<std::mutex> lock(state.lock);
-      if (sent->done) continue;
-    }
     WaitForQueueInput(*self, {}, false, INFINITE, QS_SENDMESSAGE | kReplyReady, anything);
   }
 }

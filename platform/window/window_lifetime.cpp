@@ -73,6 +73,8 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
       SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
       return nullptr;
     }
+    // A parent must exist; the window is still kept like a top-level one
+    // (nothing here positions or clips by parent).
     if (hWndParent != nullptr && !LookupLocked(hWndParent)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return nullptr;

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "win32/api.h"
+#include "window/thread_end.h"
 
 namespace vx::platform::window {
 
@@ -83,7 +84,9 @@ namespace {
 // Tears the thread's queue down when the thread ends.
 class QueueOwner {
  public:
-  ~QueueOwner() {
+  ~QueueOwner() { TearDown(); }
+
+  void TearDown() {
     if (!queue_) return;
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.lock);
@@ -99,6 +102,7 @@ class QueueOwner {
     for (auto& window : owned) ForgetWindowLocked(*window);
     queue.ClearPosted();
     queue.timers.clear();
+    queue_.reset();
   }
 
   std::shared_ptr<Queue>& get() { return queue_; }
@@ -110,6 +114,8 @@ class QueueOwner {
 thread_local QueueOwner t_queue;
 
 }  // namespace
+
+void EndThreadQueue() { t_queue.TearDown(); }
 
 std::shared_ptr<Queue> CurrentQueue() {
   std::shared_ptr<Queue>& queue = t_queue.get();
