@@ -2,11 +2,15 @@
 //
 // GetProcAddress also resolves decorated Windows names: when "_Name@N" is not
 // found as it stands, the plain "Name" is looked up, so that one calling source
-// loads the library the same way on every target.
+// loads the library the same way on every target. Module handles are known to
+// the platform, so a bad one fails instead of reaching the loader.
 #include <dlfcn.h>
 
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "win32/api.h"
@@ -24,6 +28,25 @@ std::string UndecoratedName(const char* name) {
   return text.substr(1, at - 1);
 }
 
+// Handles from LoadLibraryA with their counts of loads not yet freed, and
+// those GetModuleHandleA gave out (which FreeLibrary does not take).
+struct KnownModules {
+  std::mutex mutex;
+  std::map<void*, int> loaded;
+  std::set<void*> seen;
+};
+
+KnownModules& Modules() {
+  static KnownModules* modules = new KnownModules;
+  return *modules;
+}
+
+bool IsKnown(void* module) {
+  KnownModules& modules = Modules();
+  std::lock_guard<std::mutex> lock(modules.mutex);
+  return modules.loaded.count(module) != 0 || modules.seen.count(module) != 0;
+}
+
 bool IsOrdinal(LPCSTR name) { return (reinterpret_cast<uintptr_t>(name) >> 16) == 0; }
 
 }  // namespace
@@ -34,12 +57,30 @@ HMODULE WINAPI LoadLibraryA(LPCSTR lpLibFileName) {
     return nullptr;
   }
   void* module = dlopen(lpLibFileName, RTLD_NOW | RTLD_LOCAL);
-  if (module == nullptr) SetLastError(ERROR_MOD_NOT_FOUND);
+  if (module == nullptr) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  KnownModules& modules = Modules();
+  std::lock_guard<std::mutex> lock(modules.mutex);
+  ++modules.loaded[module];
   return static_cast<HMODULE>(module);
 }
 
 BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
-  if (hLibModule == nullptr || dlclose(hLibModule) != 0) {
+  {
+    KnownModules& modules = Modules();
+    std::lock_guard<std::mutex> lock(modules.mutex);
+    auto it = modules.loaded.find(hLibModule);
+    if (it == modules.loaded.end()) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    if (--it->second == 0) modules.loaded.erase(it);
+  }
+  // Outside the lock: unloading runs the module's destructors, which may free
+  // modules of their own.
+  if (dlclose(hLibModule) != 0) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
@@ -47,8 +88,12 @@ BOOL WINAPI FreeLibrary(HMODULE hLibModule) {
 }
 
 FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
-  if (hModule == nullptr || lpProcName == nullptr || IsOrdinal(lpProcName)) {
-    SetLastError(hModule == nullptr ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
+  if (hModule == nullptr || !IsKnown(hModule)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (lpProcName == nullptr || IsOrdinal(lpProcName)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
   void* symbol = dlsym(hModule, lpProcName);
@@ -72,5 +117,8 @@ HMODULE WINAPI GetModuleHandleA(LPCSTR lpModuleName) {
     return nullptr;
   }
   if (lpModuleName != nullptr) dlclose(module);
+  KnownModules& modules = Modules();
+  std::lock_guard<std::mutex> lock(modules.mutex);
+  modules.seen.insert(module);
   return static_cast<HMODULE>(module);
 }

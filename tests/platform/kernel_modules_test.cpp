@@ -35,6 +35,21 @@ TEST(KernelModules, GetProcAddressResolvesPlainAndDecoratedNames) {
   EXPECT_TRUE(FreeLibrary(module));
 }
 
+TEST(KernelModules, UnknownOrFreedModuleHandlesFail) {
+  const std::string path = PlatformLibraryPath();
+  HMODULE module = LoadLibraryA(path.c_str());
+  ASSERT_NE(module, nullptr);
+  ASSERT_TRUE(FreeLibrary(module));
+  int notAModule = 0;
+  for (HMODULE bad : {module, reinterpret_cast<HMODULE>(&notAModule), static_cast<HMODULE>(nullptr)}) {
+    SetLastError(0);
+    EXPECT_FALSE(FreeLibrary(bad));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+  }
+  EXPECT_EQ(GetProcAddress(reinterpret_cast<HMODULE>(&notAModule), "CloseHandle"), nullptr);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(KernelModules, MissingModuleFails) {
   SetLastError(0);
   EXPECT_EQ(LoadLibraryA("libvantrix-no-such-module.so"), nullptr);
