@@ -77,8 +77,8 @@ LONG_PTR SetLongValue(HWND hwnd, int index, LONG_PTR value) {
       SetLastError(index == GWLP_WNDPROC ? ERROR_INVALID_PARAMETER : ERROR_INVALID_INDEX);
       return 0;
     }
-    // A previous value of 0 is told apart from failure by the last error.
-    SetLastError(ERROR_SUCCESS);
+    // As in Win32 the last error is left alone: a caller that needs to tell a
+    // previous 0 from failure clears it first.
     return previous;
   });
 }
