@@ -193,6 +193,16 @@ TEST(Port, ConfigureSetsTheControllerLine) {
   EXPECT_EQ(t.ReadTotalTimeoutConstant, 500u);
 }
 
+TEST(Port, ALineAtAnotherSpeedCarriesNothing) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  CPort port(controller.portName().c_str(), 4800);
+  port.Connect();
+  ASSERT_TRUE(port.IsOpen());
+  EXPECT_EQ(controller.serial()->CommStatesSet().back().BaudRate, 4800u);
+  EXPECT_EQ(port.Probe(), FALSE);
+  EXPECT_TRUE(controller.firmware().ReceivedBytes().empty());
+}
+
 TEST(Port, PnPPortNeverTouchesLineSettings) {
   vx::testing::ControllerFixture controller(Attachment::PnP);
   {
