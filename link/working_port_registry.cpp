@@ -5,10 +5,16 @@
 WorkingPortRegistry::WorkingPortRegistry() { InitializeCriticalSection(&lock); }
 
 WorkingPortRegistry::~WorkingPortRegistry() {
-  // Unload: every port still open is stopped and closed.
+  // Unload: every port still open is stopped and closed. The ports are taken
+  // out under the lock and destroyed after it, as Close does: a window handler
+  // on another thread that calls into the registry while a port's reader is
+  // sending to it must not wait for a lock held by the thread waiting for
+  // that reader.
+  CObList doomed;
   EnterCriticalSection(&lock);
-  while (!ports.IsEmpty()) delete static_cast<CPort*>(ports.RemoveHead());
+  while (!ports.IsEmpty()) doomed.AddTail(ports.RemoveHead());
   LeaveCriticalSection(&lock);
+  while (!doomed.IsEmpty()) delete static_cast<CPort*>(doomed.RemoveHead());
   DeleteCriticalSection(&lock);
 }
 

@@ -2,7 +2,10 @@
 // and the registry closing what is still open when it goes.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "Vantrix.h"
@@ -129,6 +132,38 @@ TEST(WorkingPort, DestroyingTheRegistryClosesEveryPortStillOpen) {
   EXPECT_EQ(after.liveThreads, before.liveThreads);
   EXPECT_EQ(ps2.ps2()->ContextsReturned(), ps2.ps2()->ContextsHandedOut());
   EXPECT_EQ(IsControllerOnCommPort(serial.portName().c_str()), 1);
+}
+
+TEST(WorkingPort, DestroyingTheRegistryWhileAHandlerCallsIntoItDoesNotHang) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  auto registry = std::make_unique<WorkingPortRegistry>();
+  DWORD key = 0;
+  ASSERT_EQ(registry->Create(controller.portName().c_str(), &key, 0), 1);
+  std::atomic<bool> entered{false};
+  std::atomic<int> registered{-1};
+  WorkingPortRegistry* target = registry.get();
+  TestWindow window(TestWindow::Owner::OwnThread, [&](TestWindow& self, const TestWindow::Message&) {
+    entered = true;
+    std::this_thread::sleep_for(200ms);  // the registry is being destroyed meanwhile
+    registered = target->Register(key, self.window(), kMessage, VANTRIX_NOTIFY_REPORT);
+  });
+  ASSERT_EQ(registry->Register(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
+  controller.firmware().Inject({0x0A, 0x01, 'A'});
+  for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(entered);
+  // A hang here would never end: a watchdog turns it into a failure.
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
+    if (!done) {
+      std::fprintf(stderr, "registry destruction hung\n");
+      std::abort();
+    }
+  });
+  registry.reset();
+  done = true;
+  watchdog.join();
+  EXPECT_EQ(registered, 0) << "the port was no longer there to be found";
 }
 
 }  // namespace
