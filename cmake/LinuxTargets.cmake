@@ -49,6 +49,8 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
   endif()
 endforeach()
 
+include(cmake/Install.cmake)
+
 if(VANTRIX_TESTS)
   enable_testing()
   include(cmake/Tests.cmake)

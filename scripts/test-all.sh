@@ -24,6 +24,8 @@ run_suite() {  # name, build dir, extra cmake args...
 
 if has linux; then
   run_suite "linux" "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  banner "linux: installed package"
+  "$root/scripts/test-package.sh" "$out/linux"
 fi
 if has asan; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
