@@ -95,10 +95,14 @@ TEST(WorkingPort, APacketHandlerMayRegisterOnTheSamePort) {
   int32_t key = 0;
   ASSERT_EQ(CreateWorkingCommPort(controller.portName().c_str(), &key, 0), 1);
   TestWindow later;
-  int registered = -1;
+  std::atomic<int> registered{-1};
   TestWindow first(TestWindow::Owner::OwnThread, [&](TestWindow&, const TestWindow::Message&) {
-    // Inside a synchronous delivery from the reader thread.
-    registered = RegisterCommNotification(key, later.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET);
+    // Inside a synchronous delivery from the reader thread; the first packet
+    // registers, later ones only merge.
+    const int result =
+        RegisterCommNotification(key, later.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET);
+    int unset = -1;
+    registered.compare_exchange_strong(unset, result);
   });
   ASSERT_EQ(RegisterCommNotification(key, first.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
