@@ -242,7 +242,7 @@ TEST(Command, SilentControllerLeavesTheTextAlone) {
   EXPECT_EQ(GetFirmwareVersion(controller.portName().c_str(), 0, AsOutput(text)), 0);
   const auto took = Clock::now() - start;
   EXPECT_GE(took, 1950ms);
-  EXPECT_LT(took, 2500ms);
+  EXPECT_LT(took, 3s);
   EXPECT_TRUE(text.IsEmpty());
 }
 

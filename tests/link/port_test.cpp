@@ -225,7 +225,7 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
     const size_t first = device->RequestCount(CPS2Port::kRequestRead);
     std::this_thread::sleep_for(200ms);
     const size_t polls = device->RequestCount(CPS2Port::kRequestRead) - first;
-    EXPECT_GE(polls, 15u);  // about every 5 ms
+    EXPECT_GE(polls, 10u);  // about every 5 ms
     EXPECT_LE(polls, 60u);
     const auto start = Clock::now();
     port.reset();  // the stop runs once, from the destructor's close

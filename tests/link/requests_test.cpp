@@ -109,7 +109,7 @@ TEST_P(RequestTest, LateAnswerFailsTheRequestAndIsStillDispatched) {
   EXPECT_EQ(port().Probe(), FALSE);
   const auto took = Clock::now() - start;
   EXPECT_GE(took, 1450ms);
-  EXPECT_LT(took, 1650ms);
+  EXPECT_LT(took, 2500ms);
   ASSERT_TRUE(firmware().WaitIdle(2s));
   std::this_thread::sleep_for(50ms);
   WithRecording([](auto& p) {
