@@ -227,6 +227,17 @@ TEST_F(DrawTestTest, IdleTimeOutCountsBothTimersAndOnlyTouchesResetIt) {
   EXPECT_EQ(WaitForNotification(), 0);
 }
 
+TEST_F(DrawTestTest, ItsOwnTimerAndTheFramesBothTick) {
+  StartTool();
+  ClearTimerMessages();
+  PumpFor(1000);
+  // Every 100 ms and every 300 ms: never faster, and the first clearly more often.
+  EXPECT_LE(TimerMessages(0), 11);
+  EXPECT_LE(TimerMessages(2), 4);
+  EXPECT_GE(TimerMessages(2), 1);
+  EXPECT_GT(TimerMessages(0), TimerMessages(2));
+}
+
 TEST_F(DrawTestTest, PaintShowsBackgroundButtonsAndGrid) {
   StartTool();
   const RECT clear = screen::CellBounds(screen::DrawCell::Clear, kClient);
@@ -249,8 +260,10 @@ TEST_F(DrawTestTest, ARightClickOrEscapeEndsTheTestAndGivesThePortBack) {
   for (UINT how : {static_cast<UINT>(WM_RBUTTONDOWN), static_cast<UINT>(WM_CHAR)}) {
     ClearNotifications();
     const int beeps = Beeps();
+    MouseModeStandIn mouseMode(true);
     HWND window = StartTool();
     EXPECT_FALSE(driver->holdsPort(kDevice));
+    EXPECT_FALSE(mouseMode.visible());
     if (how == WM_CHAR) {
       vx::platform::InjectChar(window, 27);
     } else {
@@ -261,6 +274,7 @@ TEST_F(DrawTestTest, ARightClickOrEscapeEndsTheTestAndGivesThePortBack) {
     EXPECT_EQ(notifications().size(), 1u);
     EXPECT_EQ(Beeps(), beeps);
     EXPECT_TRUE(driver->holdsPort(kDevice));
+    EXPECT_TRUE(mouseMode.visible());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 
 #include "platform/input.h"
 #include "platform/screen.h"
@@ -11,6 +12,7 @@ namespace {
 
 std::vector<WPARAM> g_notifications;
 size_t g_reportsDispatched = 0;
+std::map<UINT_PTR, int> g_timerMessages;
 
 LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kDoneMessage) {
@@ -112,12 +114,15 @@ void ToolTest::PumpQueued() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_USER + 2) ++g_reportsDispatched;
+    if (msg.message == WM_TIMER) ++g_timerMessages[msg.wParam];
     DispatchMessageA(&msg);
   }
 }
 
 const std::vector<WPARAM>& ToolTest::notifications() const { return g_notifications; }
 void ToolTest::ClearNotifications() { g_notifications.clear(); }
+int ToolTest::TimerMessages(UINT_PTR id) const { return g_timerMessages[id]; }
+void ToolTest::ClearTimerMessages() { g_timerMessages.clear(); }
 
 long ToolTest::WaitForNotification(int timeoutMs) {
   if (!PumpUntil([] { return !g_notifications.empty(); }, timeoutMs)) return -1;

@@ -54,6 +54,9 @@ class ToolTest : public ::testing::Test {
   // wParams of the notifications received so far.
   const std::vector<WPARAM>& notifications() const;
   void ClearNotifications();
+  // WM_TIMER messages with identifier ID dispatched so far, to any window.
+  int TimerMessages(UINT_PTR id) const;
+  void ClearTimerMessages();
   // Waits until the notification has arrived; its wParam, or -1.
   long WaitForNotification(int timeoutMs = 5000);
 
