@@ -134,8 +134,10 @@ TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
     } else {
       port.stopRequested = 1;
     }
-    // The flag alone is seen once the current read returns (line time-out 500 ms).
-    ASSERT_EQ(WaitForSingleObject(port.thread, 2000), WAIT_OBJECT_0);
+    // The flag alone is seen once the current read returns: 500 ms on the
+    // configured line, up to the 2 s read wait for a read issued before
+    // Configure applied the time-outs.
+    ASSERT_EQ(WaitForSingleObject(port.thread, 3000), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(port.thread, &code));
     EXPECT_EQ(code, row.code);
