@@ -9,6 +9,7 @@
 
 #include "kernel/handle_table.h"
 #include "win32/api.h"
+#include "window/thread_end.h"
 
 namespace vx::platform::kernel {
 namespace {
@@ -51,6 +52,8 @@ void ThreadObject::Run() {
     resumed_.wait(lock, [this] { return suspendCount_ == 0; });
   }
   unsigned result = procedure_(argument_);
+  // The thread's windows go with it before a wait for the thread returns.
+  window::EndThreadQueue();
   // Counted as ended before waiters learn of it, so that a test that waited for
   // the thread sees no live thread left.
   g_liveThreads.fetch_sub(1);

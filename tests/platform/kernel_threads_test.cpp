@@ -83,4 +83,31 @@ TEST(KernelThreads, SuspendedThreadRunsOnlyAfterResume) {
   EXPECT_EQ(ResumeThread(thread), static_cast<DWORD>(-1));
 }
 
+LRESULT CALLBACK PlainWindowProcedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+unsigned __stdcall CreateWindowAndReturn(void* context) {
+  *static_cast<HWND*>(context) = CreateWindowExA(0, "KernelThreadWindow", "", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+  return 0;
+}
+
+TEST(KernelThreads, WindowsOfAThreadAreGoneWhenTheWaitForItReturns) {
+  WNDCLASSEXA windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  windowClass.lpfnWndProc = PlainWindowProcedure;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "KernelThreadWindow";
+  ASSERT_NE(RegisterClassExA(&windowClass), 0);
+  HWND window = nullptr;
+  HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CreateWindowAndReturn, &window, 0, nullptr));
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, 2000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_NE(window, nullptr);
+  EXPECT_FALSE(IsWindow(window));
+  CloseHandle(thread);
+  UnregisterClassA("KernelThreadWindow", GetModuleHandleA(nullptr));
+}
+
 }  // namespace
