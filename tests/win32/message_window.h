@@ -1,0 +1,89 @@
+// A plain top-level window of the test's own thread that records every message
+// numbered WM_USER or above that reaches it (posted or sent), with a copy of
+// the bytes a packet notification points to, and a message loop that runs
+// until a condition holds or a time-out passes.
+#pragma once
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "vantrix_dll.h"
+
+struct RecordedMessage {
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  std::vector<unsigned char> bytes;  // packet notifications: letter, payload, zero
+};
+
+class MessageWindow {
+ public:
+  // PACKETMESSAGE: a message whose lParam points to wParam bytes worth copying.
+  explicit MessageWindow(UINT packetMessage = 0) : packetMessage_(packetMessage) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &MessageWindow::Procedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kClassName;
+    RegisterClassA(&wc);  // fails harmlessly when already registered
+    window_ = CreateWindowExA(0, kClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  }
+  ~MessageWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  HWND handle() const { return window_; }
+  const std::vector<RecordedMessage>& messages() const { return messages_; }
+  std::vector<RecordedMessage> Only(UINT message) const {
+    std::vector<RecordedMessage> found;
+    for (const RecordedMessage& m : messages_)
+      if (m.message == message) found.push_back(m);
+    return found;
+  }
+  void Clear() { messages_.clear(); }
+
+ private:
+  static constexpr const char* kClassName = "VantrixTestMessageWindow";
+
+  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr && message >= WM_USER) {
+      RecordedMessage recorded{message, wParam, lParam, {}};
+      if (message == self->packetMessage_ && lParam != 0) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(lParam);
+        recorded.bytes.assign(bytes, bytes + wParam);
+      }
+      self->messages_.push_back(recorded);
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+
+  UINT packetMessage_;
+  HWND window_ = nullptr;
+  std::vector<RecordedMessage> messages_;
+};
+
+// Dispatches this thread's messages until DONE holds (true) or TIMEOUTMS pass.
+inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    if (done()) return true;
+    if (GetTickCount() - start >= timeoutMs) return false;
+    Sleep(5);
+  }
+}
+
+// Dispatches this thread's messages for MS milliseconds.
+inline void PumpFor(DWORD ms) {
+  PumpUntil([] { return false; }, ms);
+}

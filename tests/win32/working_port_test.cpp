@@ -1,0 +1,134 @@
+// Working ports on the simulated controller: keys, exclusivity against the
+// command exports, and notifications to real windows on this thread's message
+// loop (reports posted in order, packets sent with their bytes).
+#include <string>
+
+#include "controller_on_port.h"
+#include "message_window.h"
+
+namespace {
+
+constexpr UINT kReportMessage = WM_APP + 1;
+constexpr UINT kPacketMessage = WM_APP + 2;
+constexpr UINT kEdgeMessage = WM_APP + 3;
+
+class WorkingPort : public ControllerOnPort {
+ protected:
+  int32_t key = 0;
+  void SetUp() override {
+    ControllerOnPort::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_EQ(dll.Get<VX_FN(CreateWorkingCommPort)>("CreateWorkingCommPort")(port, &key, 1), 1);
+    ASSERT_NE(key, 0);
+  }
+  void TearDown() override {
+    if (key != 0) EXPECT_EQ(dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort")(key), 1);
+  }
+  int Register(HWND window, UINT message, uint32_t flags) {
+    return dll.Get<VX_FN(RegisterCommNotification)>("RegisterCommNotification")(key, window, message, flags);
+  }
+  int Write(const std::vector<uint8_t>& bytes) {
+    return dll.Get<VX_FN(WriteWorkingCommPort)>("WriteWorkingCommPort")(key, bytes.data(),
+                                                                         static_cast<int32_t>(bytes.size()));
+  }
+};
+
+LPARAM Packed(int rawX, int rawY) { return static_cast<LPARAM>((rawX * 32) | ((rawY * 32) << 16)); }
+
+// Wine opens serial devices without enforcing the share mode, so a held port
+// opens a second time there; Windows and the Linux platform refuse it.
+bool SerialOpensAreShared() {
+  HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+TEST_F(WorkingPort, HoldsThePortAgainstCommandsUntilClosed) {
+  VantrixString text{};
+  auto version = dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12");
+  auto close = dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort");
+  if (!SerialOpensAreShared()) {
+    EXPECT_EQ(version(port, 1, &text), 0);
+    EXPECT_EQ(text.text, nullptr);
+    EXPECT_EQ(dll.Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port), 0);
+    int32_t second = 12345;
+    EXPECT_EQ(dll.Get<VX_FN(CreateWorkingCommPort)>("CreateWorkingCommPort")(port, &second, 1), 0);
+    EXPECT_EQ(second, 12345);
+    if (second != 12345) close(second);
+  }
+
+  EXPECT_EQ(close(key + 1), 0);
+  EXPECT_EQ(close(key), 1);
+  EXPECT_EQ(close(key), 0);
+  key = 0;
+  EXPECT_EQ(version(port, 1, &text), 1);
+  EXPECT_STREQ(text.text, "1.0");
+}
+
+TEST_F(WorkingPort, UnknownKeysAreRefused) {
+  MessageWindow window;
+  const int32_t other = key ^ 0x5A5A;
+  const uint8_t byte = 0;
+  EXPECT_EQ(dll.Get<VX_FN(WriteWorkingCommPort)>("WriteWorkingCommPort")(other, &byte, 1), 0);
+  EXPECT_EQ(dll.Get<VX_FN(RegisterCommNotification)>("RegisterCommNotification")(other, window.handle(),
+                                                                                   kReportMessage, 2),
+            0);
+  EXPECT_EQ(dll.Get<VX_FN(UnRegisterCommNotification)>("UnRegisterCommNotification")(other, window.handle()), 0);
+}
+
+TEST_F(WorkingPort, ReportsArePostedInOrderAndPacketsSent) {
+  MessageWindow reports(kPacketMessage);
+  MessageWindow edges;
+  ASSERT_NE(reports.handle(), nullptr);
+  EXPECT_EQ(Register(reports.handle(), kReportMessage, VANTRIX_NOTIFY_REPORT), 1);
+  EXPECT_EQ(Register(reports.handle(), kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);  // another message
+  EXPECT_EQ(Register(reports.handle(), kPacketMessage, VANTRIX_NOTIFY_PACKET), 0);  // the same record
+  EXPECT_EQ(Register(edges.handle(), kEdgeMessage, VANTRIX_NOTIFY_TOUCHING | VANTRIX_NOTIFY_RELEASED), 1);
+
+  // A version request through the working port: its answer is a packet.
+  EXPECT_EQ(Write({0x0A, 0x01, 'D'}), 1);
+  EXPECT_EQ(Write(TouchScriptPacket(0, {{800, 400, 3}, {1600, 1200, 2}})), 1);
+  const size_t expected = 3 + 1 + 2 + 1;
+  ASSERT_TRUE(PumpUntil([&] { return reports.Only(kReportMessage).size() >= expected; }, 5000));
+  PumpFor(100);
+
+  struct Report {
+    WPARAM touching;
+    LPARAM position;
+  };
+  const Report want[] = {{1, Packed(800, 400)},   {1, Packed(800, 400)},   {1, Packed(800, 400)},
+                         {0, Packed(800, 400)},   {1, Packed(1600, 1200)}, {1, Packed(1600, 1200)},
+                         {0, Packed(1600, 1200)}};
+  const auto got = reports.Only(kReportMessage);
+  ASSERT_EQ(got.size(), expected);
+  for (size_t i = 0; i < expected; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].wParam, want[i].touching);
+    EXPECT_EQ(got[i].lParam, want[i].position);
+  }
+  // The same reports, by state, with the port's key.
+  const auto edge = edges.Only(kEdgeMessage);
+  ASSERT_EQ(edge.size(), expected);
+  for (size_t i = 0; i < expected; ++i) {
+    EXPECT_EQ(edge[i].wParam, static_cast<WPARAM>(static_cast<uint32_t>(key)));
+    EXPECT_EQ(edge[i].lParam, want[i].position);
+  }
+
+  const auto packets = reports.Only(kPacketMessage);
+  ASSERT_EQ(packets.size(), 1u);
+  EXPECT_EQ(std::string(packets[0].bytes.begin(), packets[0].bytes.end()), std::string("D1.0\0", 5));
+}
+
+TEST_F(WorkingPort, UnregisteredWindowsHearNothingMore) {
+  MessageWindow window;
+  EXPECT_EQ(Register(window.handle(), kReportMessage, VANTRIX_NOTIFY_REPORT), 1);
+  EXPECT_EQ(Write(TouchScriptPacket(0, {{1024, 1024, 2}})), 1);
+  ASSERT_TRUE(PumpUntil([&] { return window.Only(kReportMessage).size() >= 3; }, 5000));
+  EXPECT_EQ(dll.Get<VX_FN(UnRegisterCommNotification)>("UnRegisterCommNotification")(key, window.handle()), 1);
+  PumpFor(50);
+  window.Clear();
+  EXPECT_EQ(Write(TouchScriptPacket(0, {{1024, 1024, 2}})), 1);
+  PumpFor(600);
+  EXPECT_TRUE(window.messages().empty());
+}
+
+}  // namespace
