@@ -1,0 +1,59 @@
+// The simulated hardware the demo runs on: the touch driver, a controller on a
+// serial port that the driver holds, and a distorted virtual panel with its
+// finger in front of a 1024 x 768 virtual screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "testbed/attach/serial_controller_device.h"
+#include "testbed/controller/controller_firmware.h"
+#include "testbed/driver/palmlink_driver.h"
+#include "testbed/panel/virtual_panel.h"
+
+namespace demo {
+
+class SimulatedRig {
+ public:
+  static constexpr int kScreenWidth = 1024;
+  static constexpr int kScreenHeight = 768;
+  static constexpr int32_t kDevice = 1;
+
+  SimulatedRig();
+  ~SimulatedRig();
+  SimulatedRig(const SimulatedRig&) = delete;
+  SimulatedRig& operator=(const SimulatedRig&) = delete;
+
+  // False (with a reason) when some part could not be set up.
+  bool ok(std::string* why) const;
+
+  const char* port() const { return port_.c_str(); }
+  vx::testbed::PalmlinkDriver& driver() const { return *driver_; }
+  vx::testbed::ControllerFirmware& firmware() const { return *firmware_; }
+  // The controller's port is open on the host's side (by the driver or the library).
+  bool portOpen() const { return line_->isOpen(); }
+
+  // The finger at screen position (x, y) for REPORTS reports, then lifted; the
+  // caller's message loop handles them.
+  void TouchAt(double x, double y, int reports) { finger_->TouchAt(x, y, reports); }
+  void StrokeThrough(const std::vector<vx::testbed::ScreenPoint>& points) { finger_->StrokeThrough(points); }
+
+ private:
+  std::string port_ = "COM3";
+  bool registered_ = false;
+  vx::testbed::ScopedPalmlinkDriver driver_;
+  std::shared_ptr<vx::testbed::ControllerFirmware> firmware_;
+  std::shared_ptr<vx::testbed::SerialControllerDevice> line_;
+  std::unique_ptr<vx::testbed::VirtualPanel> finger_;
+};
+
+// Stands for the touch screen as the finger sees it: where the driver, set to
+// SETTING quarter turns, puts a touch at screen point P of a screen that is
+// really turned by ACTUAL quarter turns. Each quarter of difference moves the
+// point one quarter of the screen round its centre: lower right, upper right,
+// upper left, lower left.
+POINT PressWhereDriverPutsIt(POINT p, int setting, int actual);
+
+}  // namespace demo
