@@ -238,6 +238,21 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
   EXPECT_EQ(device->RequestCount(CPS2Port::kRequestCloseContext), 1u);
 }
 
+TEST(Port, Ps2PortOnABusyDeviceOpensNothingAndGivesNothingBack) {
+  vx::testing::ControllerFixture controller(Attachment::Ps2);
+  CPS2Port holder("PS2AUX");
+  holder.Connect();
+  ASSERT_TRUE(holder.IsOpen());
+  {
+    CPS2Port second("PS2AUX");
+    EXPECT_EQ(second.Connect(), FALSE);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_EQ(second.Configure(), FALSE);
+  }
+  EXPECT_EQ(controller.ps2()->RequestCount(CPS2Port::kRequestOpenContext), 1u);
+  EXPECT_EQ(controller.ps2()->RequestCount(CPS2Port::kRequestCloseContext), 0u);
+}
+
 TEST(Port, CreatePortChoosesTheClassByName) {
   const struct {
     const char* name;
