@@ -141,6 +141,38 @@ TEST_F(NotificationTest, DestroyedWindowsAreSkipped) {
   EXPECT_TRUE(alive.WaitFor(3, 2s));
 }
 
+TEST(Notification, AReportToAFullQueueIsDroppedAndTheNextOneArrives) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  TestWindow window(TestWindow::Owner::CallingThread);
+  CPort port(controller.portName().c_str(), 9600);
+  port.Connect();
+  ASSERT_TRUE(port.IsOpen());
+  port.AddNotification(window.window(), kReportMessage, NOTIFY_REPORT);
+  constexpr UINT kFiller = WM_USER + 1;
+  int posted = 0;
+  while (posted < 20000 && PostMessageA(window.window(), kFiller, 0, 0)) ++posted;
+  ASSERT_LT(posted, 20000) << "the queue has a limit";
+  auto pump = [&] {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  };
+  auto reports = [&] {
+    size_t n = 0;
+    for (const auto& m : window.Messages()) n += m.message == kReportMessage;
+    return n;
+  };
+  controller.firmware().Touch(1, 1, 1);
+  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+  std::this_thread::sleep_for(50ms);
+  pump();
+  EXPECT_EQ(reports(), 0u) << "lost: the queue was full";
+  controller.firmware().Touch(2, 2, 1);
+  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+  std::this_thread::sleep_for(50ms);
+  pump();
+  EXPECT_EQ(reports(), 1u);
+}
+
 TEST(Notification, StopWhileTheReaderSendsToTheStoppingThreadDoesNotHang) {
   vx::testing::ControllerFixture controller(Attachment::Serial);
   TestWindow window(TestWindow::Owner::CallingThread);
