@@ -44,13 +44,14 @@ void RestartTimeout(RunFields s) {
 
 void BlinkTick(HWND window, RunFields s, int ringX, int ringY) {
   s.ticks += 1;
-  HDC dc = GetDC(window);
-  DrawRings(dc, ringX, ringY, s.ringPhase);
-  if (s.ringPhase != -1) s.ringPhase = (s.ringPhase + 1) % 5;
-  RECT client;
-  GetClientRect(window, &client);
-  DrawTimeBar(dc, client, s.ticks, kTimeoutTicks);
-  ReleaseDC(window, dc);
+  {
+    const ScopedWindowDc dc(window, ScopedWindowDc::Area::Client);
+    DrawRings(dc.get(), ringX, ringY, s.ringPhase);
+    if (s.ringPhase != -1) s.ringPhase = (s.ringPhase + 1) % 5;
+    RECT client;
+    GetClientRect(window, &client);
+    DrawTimeBar(dc.get(), client, s.ticks, kTimeoutTicks);
+  }
   if (s.ticks >= kTimeoutTicks) PostMessageA(window, WM_CLOSE, 0, 0);
 }
 

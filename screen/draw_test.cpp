@@ -62,11 +62,10 @@ void DrawMark(HDC dc, int x, int y, COLORREF colour) {
 
 void FillButton(HDC dc, DrawCell cell, const RECT& client, const char* label) {
   RECT r = CellBounds(cell, client);
-  HBRUSH brush = CreateSolidBrush(kButton);
-  HGDIOBJ previous = SelectObject(dc, brush);
-  Rectangle(dc, r.left, r.top, r.right, r.bottom);
-  SelectObject(dc, previous);
-  DeleteObject(brush);
+  {
+    ScopedBrush brush(dc, kButton);
+    Rectangle(dc, r.left, r.top, r.right, r.bottom);
+  }
   DrawTextA(dc, label, static_cast<int>(std::strlen(label)), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
 }
 
@@ -76,11 +75,10 @@ void Paint(HWND window) {
   const RECT c = ClientOf(window);
   SetBkColor(dc, kButton);
   SetTextColor(dc, kWhite);
-  HBRUSH background = CreateSolidBrush(kBackground);
-  HGDIOBJ previous = SelectObject(dc, background);
-  Rectangle(dc, c.left, c.top, c.right, c.bottom);
-  SelectObject(dc, previous);
-  DeleteObject(background);
+  {
+    ScopedBrush background(dc, kBackground);
+    Rectangle(dc, c.left, c.top, c.right, c.bottom);
+  }
   FillButton(dc, DrawCell::Clear, c, "CLEAR");
   FillButton(dc, DrawCell::Quit, c, "QUIT");
   {
@@ -120,7 +118,8 @@ void Report(HWND window, WPARAM wParam, LPARAM lParam) {
   const RECT client = ClientOf(window);
   const POINT p = ToClient(CalibratedPoint({x, y}, tool->panel, Stretch()), tool->rotation, client);
 
-  HDC dc = GetWindowDC(window);
+  const ScopedWindowDc windowDc(window, ScopedWindowDc::Area::Window);
+  const HDC dc = windowDc.get();
   if (s->lastX != -1 && s->lastY != -1) {
     ScopedPen pen(dc, 2, kYellow);
     Line(dc, s->lastX, s->lastY, p.x, p.y);
@@ -137,7 +136,6 @@ void Report(HWND window, WPARAM wParam, LPARAM lParam) {
     DrawMark(dc, p.x, p.y, kRed);
     s->lastX = s->lastY = -1;
   }
-  ReleaseDC(window, dc);
 }
 
 void Mouse(HWND window, UINT message, LPARAM lParam) {

@@ -45,13 +45,14 @@ void Paint(HWND window) {
 
 void Tick(HWND window) {
   g_ticks += 1;
-  HDC dc = GetDC(window);
-  const RECT r = WindowArea(window);
-  const POINT m = MarkCentre(r);
-  DrawRings(dc, m.x, m.y, g_ringPhase);
-  g_ringPhase = (g_ringPhase + 1) % 5;
-  DrawTimeBar(dc, r, g_ticks, kPivotTimeoutTicks);
-  ReleaseDC(window, dc);
+  {
+    const ScopedWindowDc dc(window, ScopedWindowDc::Area::Client);
+    const RECT r = WindowArea(window);
+    const POINT m = MarkCentre(r);
+    DrawRings(dc.get(), m.x, m.y, g_ringPhase);
+    g_ringPhase = (g_ringPhase + 1) % 5;
+    DrawTimeBar(dc.get(), r, g_ticks, kPivotTimeoutTicks);
+  }
   if (g_ticks >= kPivotTimeoutTicks) PostMessageA(window, WM_CLOSE, 0, 0);
 }
 

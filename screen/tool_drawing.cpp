@@ -14,6 +14,14 @@ ScopedPen::~ScopedPen() {
   DeleteObject(pen_);
 }
 
+ScopedBrush::ScopedBrush(HDC dc, COLORREF colour)
+    : dc_(dc), brush_(CreateSolidBrush(colour)), previous_(SelectObject(dc, brush_)) {}
+
+ScopedBrush::~ScopedBrush() {
+  SelectObject(dc_, previous_);
+  DeleteObject(brush_);
+}
+
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);

@@ -27,6 +27,36 @@ class ScopedPen {
   HGDIOBJ previous_;
 };
 
+// A solid brush selected into a DC for the life of the object, as ScopedPen.
+class ScopedBrush {
+ public:
+  ScopedBrush(HDC dc, COLORREF colour);
+  ~ScopedBrush();
+  ScopedBrush(const ScopedBrush&) = delete;
+  ScopedBrush& operator=(const ScopedBrush&) = delete;
+
+ private:
+  HDC dc_;
+  HBRUSH brush_;
+  HGDIOBJ previous_;
+};
+
+// A window's DC (client area, or the whole window) released at the end.
+class ScopedWindowDc {
+ public:
+  enum class Area { Client, Window };
+  ScopedWindowDc(HWND window, Area area)
+      : window_(window), dc_(area == Area::Client ? GetDC(window) : GetWindowDC(window)) {}
+  ~ScopedWindowDc() { ReleaseDC(window_, dc_); }
+  ScopedWindowDc(const ScopedWindowDc&) = delete;
+  ScopedWindowDc& operator=(const ScopedWindowDc&) = delete;
+  HDC get() const { return dc_; }
+
+ private:
+  HWND window_;
+  HDC dc_;
+};
+
 // Truncation toward zero of a double-precision screen position.
 inline int Trunc(double v) { return static_cast<int>(v); }
 
