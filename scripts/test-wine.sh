@@ -19,6 +19,9 @@ cleanup() {
 trap cleanup EXIT
 
 wineboot -i >/dev/null 2>&1
+# Xvfb has no window manager: windows left unmanaged close without Wine waiting
+# two seconds for a manager that never answers.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # The prefix was made without a display; the desktop process it started must not
 # serve the tests, or no window could be created. The tests start a fresh one.
 wineserver -w 2>/dev/null || true
