@@ -1,0 +1,157 @@
+// The monitor command: a working port whose touch reports are posted to a
+// window on this thread's message loop, printed one line each.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "Vantrix.h"
+#include "Win32Api.h"
+#include "commands.h"
+
+namespace ctl {
+namespace {
+
+constexpr UINT kReportMessage = WM_USER + 1;
+constexpr char kWindowClass[] = "VantrixctlMonitor";
+constexpr int kPollMs = 50;
+
+volatile std::sig_atomic_t g_stop = 0;
+void OnStopSignal(int) { g_stop = 1; }
+
+struct MonitorOptions {
+  unsigned long count = 0;    // 0: no limit
+  unsigned long seconds = 0;  // 0: no limit
+};
+
+bool ParseMonitorOptions(const Arguments& arguments, MonitorOptions* options, std::string* why) {
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    unsigned long* target = a == "--count" ? &options->count : a == "--seconds" ? &options->seconds : nullptr;
+    if (target == nullptr) {
+      *why = "monitor takes --count N and --seconds S, not '" + a + "'";
+      return false;
+    }
+    if (i + 1 >= arguments.size() || !ParseNumber(arguments[++i], 1, 1000000, target)) {
+      *why = a + " needs a number from 1 to 1000000";
+      return false;
+    }
+  }
+  return true;
+}
+
+struct Printed {
+  unsigned long reports = 0;
+  unsigned long limit = 0;  // 0: no limit
+};
+
+LRESULT CALLBACK MonitorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == kReportMessage) {
+    auto* printed = reinterpret_cast<Printed*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (printed == nullptr || (printed->limit != 0 && printed->reports >= printed->limit)) return 0;
+    const auto packed = static_cast<DWORD>(lParam);
+    std::printf("%s %u %u\n", wParam != 0 ? "touching" : "released", (packed & 0xFFFF) / 32, (packed >> 16) / 32);
+    std::fflush(stdout);
+    ++printed->reports;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// The monitor's window, destroyed with the object.
+class MonitorWindow {
+ public:
+  explicit MonitorWindow(Printed* printed) {
+    WNDCLASSEXA wc;
+    std::memset(&wc, 0, sizeof wc);
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = MonitorProcedure;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = kWindowClass;
+    RegisterClassExA(&wc);
+    window_ = CreateWindowExA(0, kWindowClass, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(printed));
+  }
+  ~MonitorWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+  }
+  MonitorWindow(const MonitorWindow&) = delete;
+  MonitorWindow& operator=(const MonitorWindow&) = delete;
+  HWND get() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// The working port, closed with the object.
+class WorkingPort {
+ public:
+  explicit WorkingPort(const std::string& portName) {
+    open_ = CreateWorkingCommPort(portName.c_str(), &key_, 0) == 1;
+  }
+  ~WorkingPort() {
+    if (open_) CloseWorkingCommPort(key_);
+  }
+  WorkingPort(const WorkingPort&) = delete;
+  WorkingPort& operator=(const WorkingPort&) = delete;
+  bool open() const { return open_; }
+  int32_t key() const { return key_; }
+
+ private:
+  int32_t key_ = 0;
+  bool open_ = false;
+};
+
+void DispatchQueued() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+}  // namespace
+
+bool CheckMonitorArguments(const Arguments& arguments, std::string* why) {
+  MonitorOptions options;
+  return ParseMonitorOptions(arguments, &options, why);
+}
+
+ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
+  MonitorOptions options;
+  std::string why;
+  ParseMonitorOptions(arguments, &options, &why);
+
+  Printed printed;
+  printed.limit = options.count;
+  MonitorWindow window(&printed);
+  if (window.get() == nullptr) {
+    std::fprintf(stderr, "vantrixctl: the monitor window cannot be created\n");
+    return kCommandFailed;
+  }
+  WorkingPort port(portName);
+  if (!port.open()) {
+    std::fprintf(stderr, "vantrixctl: the port cannot be kept open\n");
+    return kCommandFailed;
+  }
+  if (RegisterCommNotification(port.key(), window.get(), kReportMessage, VANTRIX_NOTIFY_REPORT) != 1) {
+    std::fprintf(stderr, "vantrixctl: the window cannot be registered on the port\n");
+    return kCommandFailed;
+  }
+
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::fprintf(stderr, "vantrixctl: monitoring; Ctrl-C stops\n");
+
+  const DWORD start = GetTickCount();
+  while (!g_stop) {
+    DispatchQueued();
+    if (options.count != 0 && printed.reports >= options.count) break;
+    if (options.seconds != 0 && GetTickCount() - start >= options.seconds * 1000) break;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
+  }
+  UnRegisterCommNotification(port.key(), window.get());
+  std::fprintf(stderr, "vantrixctl: %lu reports\n", printed.reports);
+  return kOk;
+}
+
+}  // namespace ctl
