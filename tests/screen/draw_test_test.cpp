@@ -278,6 +278,18 @@ TEST_F(DrawTestTest, ARightClickOrEscapeEndsTheTestAndGivesThePortBack) {
   }
 }
 
+TEST_F(DrawTestTest, WithoutANotificationWindowNothingIsPosted) {
+  ASSERT_EQ(DoDrawTest(instance(), port(), kDevice, 0, nullptr, kDoneMessage), 1);
+  HWND window = Tool(kClass);
+  ASSERT_NE(window, nullptr);
+  PumpQueued();
+  vx::platform::InjectChar(window, 27);
+  EXPECT_TRUE(Closed(window));
+  PumpFor(50);
+  EXPECT_TRUE(notifications().empty());
+  EXPECT_TRUE(driver->holdsPort(kDevice));
+}
+
 TEST_F(DrawTestTest, AReleaseWithoutAStrokeDrawsOnlyTheEndMark) {
   HWND window = StartTool();
   RawStroke({{1024, 1024, false}});
