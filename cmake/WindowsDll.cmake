@@ -18,3 +18,4 @@ if(VANTRIX_TESTS AND VANTRIX_WIN32_TEST_SOURCES AND EXISTS /usr/src/googletest/C
   target_link_options(vantrix_win32_tests PRIVATE -static-libgcc -static-libstdc++ -static)
   add_dependencies(vantrix_win32_tests Vantrix)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsDriver.cmake)

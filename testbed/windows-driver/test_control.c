@@ -1,0 +1,176 @@
+/* The private requests by which tests drive the driver: reset, request log,
+ * faults, custom replies, injected touches and mouse data, settings. */
+#include "palmlink.h"
+
+BOOLEAN PalmlinkIsTestCode(ULONG code) {
+  return code >= PALMLINK_TEST_RESET && code <= PALMLINK_TEST_READ_PORT;
+}
+
+static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
+  const PalmlinkSettings* s = &state->settings;
+  RtlZeroMemory(out, sizeof *out);
+  out->rotation = s->rotation;
+  RtlCopyMemory(out->mouseMode, s->mouseMode, sizeof out->mouseMode);
+  out->languageId = s->languageId;
+  RtlCopyMemory(out->soundInfo, s->soundInfo, sizeof out->soundInfo);
+  RtlCopyMemory(out->filter, s->filter, sizeof out->filter);
+  RtlCopyMemory(out->bound, s->bound, sizeof out->bound);
+  out->multiMonitor = s->multiMonitor;
+  RtlCopyMemory(out->monitorRect, s->monitorRect, sizeof out->monitorRect);
+  RtlCopyMemory(out->virtualDesktopRect, s->virtualDesktopRect, sizeof out->virtualDesktopRect);
+  RtlCopyMemory(out->swapAxis, s->swapAxis, sizeof out->swapAxis);
+  RtlCopyMemory(out->enable25Cal, s->enable25Cal, sizeof out->enable25Cal);
+  out->beeps = s->beeps;
+  out->pendingTouchEventWaits = state->pendingTouchEventWaits;
+  out->pendingTouchPointWaits = state->pendingTouchPointWaits;
+  out->queuedMouseData = state->mouseCount;
+}
+
+static void WriteState(PalmlinkState* state, const PalmlinkTestState* in) {
+  PalmlinkSettings* s = &state->settings;
+  s->rotation = in->rotation;
+  RtlCopyMemory(s->mouseMode, in->mouseMode, sizeof s->mouseMode);
+  s->languageId = in->languageId;
+  RtlCopyMemory(s->soundInfo, in->soundInfo, sizeof s->soundInfo);
+  RtlCopyMemory(s->filter, in->filter, sizeof s->filter);
+  RtlCopyMemory(s->bound, in->bound, sizeof s->bound);
+  s->multiMonitor = in->multiMonitor;
+  RtlCopyMemory(s->monitorRect, in->monitorRect, sizeof s->monitorRect);
+  RtlCopyMemory(s->virtualDesktopRect, in->virtualDesktopRect, sizeof s->virtualDesktopRect);
+  RtlCopyMemory(s->swapAxis, in->swapAxis, sizeof s->swapAxis);
+  RtlCopyMemory(s->enable25Cal, in->enable25Cal, sizeof s->enable25Cal);
+}
+
+static ULONG ReadLog(const PalmlinkState* state, UCHAR* buffer, ULONG outputSize) {
+  PalmlinkTestLogHeader header;
+  const ULONG kept = state->logTotal < PALMLINK_TEST_LOG_CAPACITY ? state->logTotal : PALMLINK_TEST_LOG_CAPACITY;
+  const ULONG room = (outputSize - sizeof header) / sizeof(PalmlinkTestLogEntry);
+  header.total = state->logTotal;
+  header.returned = kept < room ? kept : room;
+  const ULONG first = state->logTotal - kept;
+  for (ULONG i = 0; i < header.returned; ++i)
+    RtlCopyMemory(buffer + sizeof header + i * sizeof(PalmlinkTestLogEntry),
+                  &state->log[(first + i) % PALMLINK_TEST_LOG_CAPACITY], sizeof(PalmlinkTestLogEntry));
+  RtlCopyMemory(buffer, &header, sizeof header);
+  return sizeof header + header.returned * sizeof(PalmlinkTestLogEntry);
+}
+
+static NTSTATUS SetFault(PalmlinkState* state, const PalmlinkTestFault* fault) {
+  for (ULONG i = 0; i < state->faultCount; ++i) {
+    if (state->faults[i].code != fault->code) continue;
+    state->faults[i] = *fault;
+    return STATUS_SUCCESS;
+  }
+  if (state->faultCount == PL_MAX_FAULTS) return STATUS_INSUFFICIENT_RESOURCES;
+  state->faults[state->faultCount++] = *fault;
+  return STATUS_SUCCESS;
+}
+
+static NTSTATUS SetCustomReply(PalmlinkState* state, const UCHAR* input, ULONG inputSize) {
+  ULONG code;
+  if (inputSize < 4 || inputSize - 4 > PALMLINK_TEST_MAX_REPLY) return STATUS_INVALID_PARAMETER;
+  RtlCopyMemory(&code, input, 4);
+  PalmlinkCustomReply* slot = NULL;
+  for (ULONG i = 0; i < PL_MAX_CUSTOM_REPLIES && slot == NULL; ++i)
+    if (state->customReplies[i].used && state->customReplies[i].code == code) slot = &state->customReplies[i];
+  for (ULONG i = 0; i < PL_MAX_CUSTOM_REPLIES && slot == NULL; ++i)
+    if (!state->customReplies[i].used) slot = &state->customReplies[i];
+  if (slot == NULL) return STATUS_INSUFFICIENT_RESOURCES;
+  slot->used = TRUE;
+  slot->code = code;
+  slot->size = inputSize - 4;
+  RtlCopyMemory(slot->bytes, input + 4, slot->size);
+  return STATUS_SUCCESS;
+}
+
+static NTSTATUS PushMouseData(PalmlinkState* state, const UCHAR* input, ULONG inputSize) {
+  if (inputSize == 0 || inputSize % PALMLINK_MOUSE_RECORD_SIZE != 0) return STATUS_INVALID_PARAMETER;
+  const ULONG n = inputSize / PALMLINK_MOUSE_RECORD_SIZE;
+  if (n > PL_MAX_MOUSE_RECORDS - state->mouseCount) return STATUS_INSUFFICIENT_RESOURCES;
+  RtlCopyMemory(state->mouseData[state->mouseCount], input, inputSize);
+  state->mouseCount += n;
+  return STATUS_SUCCESS;
+}
+
+static NTSTATUS ReadPort(const PalmlinkState* state, const UCHAR* input, PalmlinkTestPort* out) {
+  LONG device;
+  RtlCopyMemory(&device, input, 4);
+  RtlZeroMemory(out, sizeof *out);
+  out->connected = 1;
+  for (ULONG i = 0; i < PL_MAX_PORTS; ++i) {
+    const PalmlinkPort* port = &state->ports[i];
+    if (!port->used || port->device != device) continue;
+    out->connected = port->connected ? 1 : 0;
+    out->disconnects = port->disconnects;
+    out->reconnects = port->reconnects;
+    RtlCopyMemory(out->name, port->name, sizeof out->name);
+  }
+  return STATUS_SUCCESS;
+}
+
+/* Requests that only touch the state, under its lock. */
+static NTSTATUS Locked(PalmlinkState* state, ULONG code, UCHAR* buffer, ULONG inputSize, ULONG outputSize,
+                       ULONG_PTR* information) {
+  switch (code) {
+    case PALMLINK_TEST_READ_LOG:
+      if (outputSize < sizeof(PalmlinkTestLogHeader)) return STATUS_BUFFER_TOO_SMALL;
+      *information = ReadLog(state, buffer, outputSize);
+      return STATUS_SUCCESS;
+    case PALMLINK_TEST_CLEAR_LOG:
+      state->logTotal = 0;
+      return STATUS_SUCCESS;
+    case PALMLINK_TEST_SET_FAULT:
+      if (inputSize != sizeof(PalmlinkTestFault)) return STATUS_INVALID_PARAMETER;
+      return SetFault(state, (const PalmlinkTestFault*)buffer);
+    case PALMLINK_TEST_CLEAR_FAULTS:
+      state->faultCount = 0;
+      return STATUS_SUCCESS;
+    case PALMLINK_TEST_PUSH_MOUSE_DATA:
+      return PushMouseData(state, buffer, inputSize);
+    case PALMLINK_TEST_SET_CUSTOM_REPLY:
+      return SetCustomReply(state, buffer, inputSize);
+    case PALMLINK_TEST_READ_STATE:
+      if (outputSize < sizeof(PalmlinkTestState)) return STATUS_BUFFER_TOO_SMALL;
+      ReadState(state, (PalmlinkTestState*)buffer);
+      *information = sizeof(PalmlinkTestState);
+      return STATUS_SUCCESS;
+    case PALMLINK_TEST_WRITE_STATE:
+      if (inputSize != sizeof(PalmlinkTestState)) return STATUS_INVALID_PARAMETER;
+      WriteState(state, (const PalmlinkTestState*)buffer);
+      return STATUS_SUCCESS;
+    case PALMLINK_TEST_READ_PORT:
+      if (inputSize != 4) return STATUS_INVALID_PARAMETER;
+      if (outputSize < sizeof(PalmlinkTestPort)) return STATUS_BUFFER_TOO_SMALL;
+      *information = sizeof(PalmlinkTestPort);
+      return ReadPort(state, buffer, (PalmlinkTestPort*)buffer);
+    case PALMLINK_TEST_RESET:
+      PalmlinkResetState(state);
+      return STATUS_SUCCESS;
+    default:
+      return STATUS_INVALID_DEVICE_REQUEST;
+  }
+}
+
+NTSTATUS PalmlinkTestControl(PalmlinkState* state, ULONG code, UCHAR* buffer, ULONG inputSize, ULONG outputSize,
+                             ULONG_PTR* information) {
+  *information = 0;
+  if (code == PALMLINK_TEST_INJECT_TOUCH_EVENT || code == PALMLINK_TEST_INJECT_TOUCH_POINT) {
+    if (outputSize < 4) return STATUS_BUFFER_TOO_SMALL;
+    const LONG completed = PalmlinkCompleteWaits(
+        state, code == PALMLINK_TEST_INJECT_TOUCH_EVENT ? PL_BLOCKING_WAIT_TOUCH_EVENT : PL_BLOCKING_WAIT_TOUCH_POINT,
+        STATUS_SUCCESS);
+    RtlCopyMemory(buffer, &completed, 4);
+    *information = 4;
+    return STATUS_SUCCESS;
+  }
+  if (code == PALMLINK_TEST_RESET) {
+    PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
+    PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
+  }
+  if (inputSize != 0 && buffer == NULL) return STATUS_INVALID_PARAMETER;
+  KIRQL irql;
+  KeAcquireSpinLock(&state->lock, &irql);
+  const NTSTATUS status = Locked(state, code, buffer, inputSize, outputSize, information);
+  KeReleaseSpinLock(&state->lock, irql);
+  return status;
+}
