@@ -1,5 +1,13 @@
 // The device namespace behind CreateFileA("\\.\NAME"): registered devices
 // first, then serial port names mapped to ttys.
+//
+// CreateFileA opens only names of this namespace: a NAME with '/', '\\' or ".."
+// fails with ERROR_INVALID_NAME, a path without the "\\.\" prefix and an
+// unknown NAME with ERROR_FILE_NOT_FOUND. Share mode 0 opens a device alone: any
+// other open of it then fails with ERROR_SHARING_VIOLATION, and so does an
+// exclusive open while shared ones exist (a non-zero share mode shares with
+// every other non-zero one). Each open is its own handle; Device::Open runs per
+// open, Device::Close when that handle closes.
 #pragma once
 
 #include <string>
