@@ -62,3 +62,10 @@ if(VANTRIX_WIN32_TEST_SOURCES)
   add_dependencies(test_dll_api Vantrix)
   gtest_discover_tests(test_dll_api DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endif()
+
+# tests/tools runs the programs themselves.
+if(TARGET test_tools)
+  target_compile_definitions(test_tools PRIVATE VANTRIXCTL_EXE="$<TARGET_FILE:vantrixctl>"
+                                                VANTRIX_DEMO_EXE="$<TARGET_FILE:vantrix-demo>")
+  add_dependencies(test_tools vantrixctl vantrix-demo)
+endif()
