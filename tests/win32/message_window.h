@@ -21,11 +21,12 @@ class MessageWindow {
  public:
   // PACKETMESSAGE: a message whose lParam points to wParam bytes worth copying.
   explicit MessageWindow(UINT packetMessage = 0) : packetMessage_(packetMessage) {
-    WNDCLASSA wc = {};
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
     wc.lpfnWndProc = &MessageWindow::Procedure;
     wc.hInstance = GetModuleHandleA(nullptr);
     wc.lpszClassName = kClassName;
-    RegisterClassA(&wc);  // fails harmlessly when already registered
+    RegisterClassExA(&wc);  // fails harmlessly when already registered
     window_ = CreateWindowExA(0, kClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                               GetModuleHandleA(nullptr), nullptr);
     if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));

@@ -39,7 +39,7 @@ class VantrixDll {
   F Get(const char* name) const {
     FARPROC proc = module_ != nullptr ? GetProcAddress(module_, name) : nullptr;
     EXPECT_NE(proc, nullptr) << "export missing: " << name;
-    return reinterpret_cast<F>(proc);
+    return reinterpret_cast<F>(reinterpret_cast<void*>(proc));
   }
   bool Has(const char* name) const { return module_ != nullptr && GetProcAddress(module_, name) != nullptr; }
 

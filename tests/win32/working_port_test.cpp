@@ -22,7 +22,9 @@ class WorkingPort : public ControllerOnPort {
     ASSERT_NE(key, 0);
   }
   void TearDown() override {
-    if (key != 0) EXPECT_EQ(dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort")(key), 1);
+    if (key != 0) {
+      EXPECT_EQ(dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort")(key), 1);
+    }
   }
   int Register(HWND window, UINT message, uint32_t flags) {
     return dll.Get<VX_FN(RegisterCommNotification)>("RegisterCommNotification")(key, window, message, flags);
