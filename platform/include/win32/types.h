@@ -329,6 +329,7 @@ typedef struct tagPAINTSTRUCT {
 #define WM_RBUTTONDOWN 0x0204
 #define WM_RBUTTONUP 0x0205
 #define WM_USER 0x0400
+#define WM_APP 0x8000
 #define WM_KEYFIRST 0x0100
 #define WM_KEYLAST 0x0109
 #define WM_MOUSEFIRST 0x0200
