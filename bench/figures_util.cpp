@@ -1,0 +1,113 @@
+#include "figures_util.h"
+
+#include <dirent.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace figures {
+
+double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double TaskCpuSeconds(int tid) {
+  // schedstat: time on the CPU (ns), time waiting to run (ns), time slices.
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+  unsigned long long onCpu = 0;
+  in >> onCpu;
+  return static_cast<double>(onCpu) / 1e9;
+}
+
+std::vector<int> TaskIds() {
+  std::vector<int> ids;
+  if (DIR* dir = opendir("/proc/self/task")) {
+    while (dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] != '.') ids.push_back(std::atoi(entry->d_name));
+    }
+    closedir(dir);
+  }
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+double Percentile(std::vector<double> values, double p) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(values.size())));
+  return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
+}
+
+namespace {
+const char kClassName[] = "VantrixFiguresWindow";
+}
+
+PumpingWindow::PumpingWindow(Handler onMessage) : onMessage_(std::move(onMessage)) {
+  static const bool registered = [] {
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = &PumpingWindow::Procedure;
+    wc.lpszClassName = kClassName;
+    return RegisterClassExA(&wc) != 0;
+  }();
+  (void)registered;
+  std::atomic<bool> ready{false};
+  thread_ = std::thread([this, &ready] {
+    HWND window = CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    window_ = window;
+    ready = true;
+    MSG msg;
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  });
+  while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+PumpingWindow::~PumpingWindow() {
+  PostMessageA(window_, WM_CLOSE, 0, 0);
+  thread_.join();
+}
+
+LRESULT CALLBACK PumpingWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  if (message >= WM_USER) {
+    auto* self = reinterpret_cast<PumpingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr) self->onMessage_(message, wParam, lParam);
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+std::string MachineLine() {
+  std::string model = "unknown CPU";
+  std::ifstream cpuinfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuinfo, line);) {
+    if (line.rfind("model name", 0) == 0) {
+      model = line.substr(line.find(':') + 2);
+      break;
+    }
+  }
+  std::ifstream meminfo("/proc/meminfo");
+  std::string key;
+  unsigned long long kib = 0;
+  meminfo >> key >> kib;
+  std::ostringstream out;
+  out << "nproc " << sysconf(_SC_NPROCESSORS_ONLN) << ", " << model << ", " << (kib + 512 * 1024) / (1024 * 1024)
+      << " GiB";
+  return out.str();
+}
+
+}  // namespace figures

@@ -1,0 +1,86 @@
+// The calibration arithmetic per touch report (the corner mapping with edge
+// stretch, alone and after the 25-point grid correction), the 25-point fit of
+// one measured point, and the draw test's arithmetic per report (smoothing,
+// calibration, rotation and scaling onto the client area, button cells).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "screen/calibration_mapping.h"
+#include "screen/draw_test_geometry.h"
+#include "screen/stroke_smoothing.h"
+
+namespace {
+
+using screen::PanelPoint;
+
+// A panel measured a little off the frame, as a real one is, in report units.
+screen::DevicePanelParameter MeasuredPanel(bool grid) {
+  screen::DevicePanelParameter panel{};
+  panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
+  panel.gridCorners = {{{120, 100}, {1935, 105}, {1948, 1955}, {95, 1950}}};
+  if (grid) {
+    panel.flags = screen::PANEL_FLAG_25PT;
+    for (int i = 0; i < 25; ++i) {
+      panel.gridDeltaX[i] = (i % 7) - 3;
+      panel.gridDeltaY[i] = (i % 5) - 2;
+    }
+  }
+  return panel;
+}
+
+// A stroke across the panel in report units, touching throughout.
+std::vector<PanelPoint> Stroke() {
+  std::vector<PanelPoint> points;
+  for (int i = 0; i < 1024; ++i) points.push_back({(100 + i * 2 - (i & 7)) * 32, (300 + i + (i & 3)) * 32});
+  return points;
+}
+
+const screen::EdgeStretch kStretch = {5, 5, 5, 5};
+
+void CalibratedReport(benchmark::State& state) {
+  const auto panel = MeasuredPanel(state.range(0) != 0);
+  const auto stroke = Stroke();
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(screen::CalibratedPoint(stroke[i++ & 1023], panel, kStretch));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(state.range(0) != 0 ? "25-point correction + corners" : "corners only");
+}
+BENCHMARK(CalibratedReport)->Arg(0)->Arg(1);
+
+void GridFitPerPoint(benchmark::State& state) {
+  const auto panel = MeasuredPanel(true);
+  size_t i = 0;
+  for (auto _ : state) {
+    const PanelPoint raw = screen::GridTarget(static_cast<int>(i++ % 25));
+    benchmark::DoNotOptimize(screen::FitGridPoint(raw, panel.gridCorners));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+BENCHMARK(GridFitPerPoint);
+
+void DrawTestReportArithmetic(benchmark::State& state) {
+  const auto panel = MeasuredPanel(state.range(0) != 0);
+  const auto stroke = Stroke();
+  const screen::FilterCoefficients filter = {{1, 2, 3, 4}, 8, 1, 64, 1};
+  const RECT client = {0, 0, 1024, 768};
+  screen::SmoothingState smoothing;
+  size_t i = 0;
+  for (auto _ : state) {
+    const PanelPoint report = stroke[i & 1023];
+    const bool touching = (++i & 1023) != 0;  // a release at the end of each stroke
+    int32_t x = report.x, y = report.y;
+    screen::SmoothPoint(smoothing, filter, touching, x, y);
+    const POINT p = screen::ToClient(screen::CalibratedPoint({x, y}, panel, kStretch), 1, client);
+    benchmark::DoNotOptimize(screen::InsideCell(screen::DrawCell::Clear, client, p.x, p.y) ||
+                             screen::InsideCell(screen::DrawCell::Quit, client, p.x, p.y));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(state.range(0) != 0 ? "with 25-point correction" : "corners only");
+}
+BENCHMARK(DrawTestReportArithmetic)->Arg(0)->Arg(1);
+
+}  // namespace
