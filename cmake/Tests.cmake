@@ -61,6 +61,13 @@ if(VANTRIX_WIN32_TEST_SOURCES)
   target_compile_definitions(test_dll_api PRIVATE VANTRIX_SO="$<TARGET_FILE:Vantrix>")
   add_dependencies(test_dll_api Vantrix)
   gtest_discover_tests(test_dll_api DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  # The same program once more with the simulated controller on a pty as COM5,
+  # so that its controller, working-port and touch-driven tests run too.
+  if(TARGET vantrix-ptyserve)
+    add_test(NAME dll_api_on_pty COMMAND ${VANTRIX_ROOT}/scripts/with-ptyserve.sh
+                                         $<TARGET_FILE:vantrix-ptyserve> $<TARGET_FILE:test_dll_api>)
+    set_tests_properties(dll_api_on_pty PROPERTIES TIMEOUT 300)
+  endif()
 endif()
 
 # tests/tools runs the programs themselves.

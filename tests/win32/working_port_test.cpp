@@ -35,7 +35,8 @@ class WorkingPort : public ControllerOnPort {
   }
 };
 
-LPARAM Packed(int rawX, int rawY) { return static_cast<LPARAM>((rawX * 32) | ((rawY * 32) << 16)); }
+// The packed position as a 32-bit value: X in the low, Y in the high 16 bits.
+LPARAM Packed(uint32_t rawX, uint32_t rawY) { return static_cast<LPARAM>((rawX * 32) | ((rawY * 32) << 16)); }
 
 // Wine opens serial devices without enforcing the share mode, so a held port
 // opens a second time there; Windows and the Linux platform refuse it.
