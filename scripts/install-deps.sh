@@ -5,7 +5,7 @@ set -euo pipefail
 want="${1:-linux}"
 
 linux_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind)
-windows_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686)
+windows_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
 wine_pkgs=(wine wine32 xvfb xauth)
 
 missing=()

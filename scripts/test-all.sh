@@ -47,7 +47,11 @@ fi
 if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
   "$root/scripts/install-deps.sh" wine
   banner "wine: Windows tests"
-  "$root/scripts/test-wine.sh" "$out/mingw"
+  # The simulated controller is served from Linux: build its server when the
+  # linux stage did not run.
+  cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$out/linux" --target vantrix-ptyserve -j "$jobs"
+  "$root/scripts/test-wine.sh" "$out/mingw" "$out/linux"
 fi
 if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
   banner "fuzz: short runs"

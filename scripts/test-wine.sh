@@ -6,7 +6,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mingw="$(cd "$1" && pwd)"
-linux="$(cd "${2:-$mingw/../linux}" && pwd)"
+linux="${2:-$mingw/../linux}"
 work="$mingw/wine-run"
 rm -rf "$work"; mkdir -p "$work"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
@@ -24,7 +24,7 @@ wineboot -i >/dev/null 2>&1
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 # The prefix was made without a display; the desktop process it started must not
 # serve the tests, or no window could be created. The tests start a fresh one.
-wineserver -w 2>/dev/null || true
+timeout 30 wineserver -w 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 cp "$mingw/Vantrix.dll" "$mingw/vantrix_win32_tests.exe" "$work/"
 
@@ -43,11 +43,13 @@ if [ -x "$serve" ]; then
   ln -sf "$pty" "$WINEPREFIX/dosdevices/com5"
   export VANTRIX_TEST_COM=COM5
   echo "controller served on $pty as COM5"
+else
+  echo "warning: no $serve: the tests that need a controller are skipped" >&2
 fi
 
 cd "$work"
 set +e
-xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe --gtest_color=no "${@:3}" 2>&1 | tr -d '\r' | tee "$work/tests.log"
+timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe --gtest_color=no "${@:3}" 2>&1 | tr -d '\r' | tee "$work/tests.log"
 status="${PIPESTATUS[0]}"
 set -e
 grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q '^\[  FAILED  \]' "$work/tests.log" || status=1
