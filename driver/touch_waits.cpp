@@ -11,6 +11,10 @@
 namespace {
 
 int BlockingWait(DWORD code, HANDLE event) {
+  // Without an event nothing could tell this call that the driver completed the
+  // request: the wait on it would fail at once and leave the request pending
+  // on a record that no longer exists. Refused before anything is sent.
+  if (event == nullptr) return 0;
   OVERLAPPED overlapped;
   std::memset(&overlapped, 0, sizeof overlapped);
   overlapped.hEvent = event;

@@ -154,7 +154,8 @@ VANTRIX_API int VANTRIX_STDCALL GetSoundInfo(SoundInfo* record);                
 
 /* Touch event waits and mouse data. `event` is a Win32 event handle. A wait
  * holds the calling thread until the driver completes it (a stop request or a
- * touch); with the channel closed, until the caller signals `event` itself. */
+ * touch); with the channel closed, until the caller signals `event` itself.
+ * A null or unusable event makes the wait return 0 at once. */
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchEvent(uint32_t reserved, void* event);
 VANTRIX_API int VANTRIX_CDECL StopBlockingWait(void);
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchPointEvent(uint32_t reserved, void* event);

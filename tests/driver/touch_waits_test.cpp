@@ -1,6 +1,7 @@
 // The two blocking waits on real threads: what ends them and what does not.
 #include <atomic>
 #include <future>
+#include <string>
 #include <thread>
 
 #include "driver_test_support.h"
@@ -142,6 +143,27 @@ TEST_F(DriverTest, ClosingTheChannelEndsAPendingWait) {
   ASSERT_TRUE(wait.finishedWithin(2000));
   EXPECT_EQ(wait.result(), 1);
   EXPECT_EQ(driver->pendingTouchEventWaits(), 0);
+}
+
+// An event the wait cannot use ends the call at once with 0, and the driver is
+// left holding no request that would later complete into a record long gone.
+TEST_F(DriverTest, AWaitWithoutAUsableEventReturnsZeroAndLeavesNothingPending) {
+  HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(closed, nullptr);
+  ASSERT_TRUE(CloseHandle(closed));
+  const struct {
+    const char* name;
+    HANDLE event;
+  } events[] = {{"no event", nullptr}, {"closed event handle", closed}};
+  for (const WaitKind& kind : kKinds) {
+    for (const auto& e : events) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + e.name);
+      WaitThread wait(kind, e.event);
+      ASSERT_TRUE(wait.finishedWithin(2000));
+      EXPECT_EQ(wait.result(), 0);
+      EXPECT_EQ((driver.operator*().*kind.pending)(), 0);
+    }
+  }
 }
 
 TEST(ClosedChannelWaits, OnlyTheCallersOwnSignalEndsTheWait) {
