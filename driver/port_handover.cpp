@@ -2,6 +2,7 @@
 // name of the port the driver has connected for a device.
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "Vantrix.h"
 #include "driver/control_codes.h"
@@ -26,7 +27,8 @@ VANTRIX_API int VANTRIX_STDCALL AssignCommPortName(int32_t device, const char* n
   const DWORD length = static_cast<DWORD>(std::strlen(name)) + 1;
   if (!DriverChannel::IsOpen()) return 0;
   const DWORD recordSize = length + 12;
-  std::unique_ptr<BYTE[]> record(new BYTE[recordSize]());
+  std::unique_ptr<BYTE[]> record(new (std::nothrow) BYTE[recordSize]());
+  if (record == nullptr) return 0;
   std::memcpy(record.get(), &device, 4);
   std::memcpy(record.get() + 4, &length, 4);
   std::memcpy(record.get() + 8, name, length);

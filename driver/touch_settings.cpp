@@ -64,7 +64,7 @@ VANTRIX_API int VANTRIX_CDECL GetTouchBoundCoeff(BoundCoefficients* record) {
 // Anything but a full reply gives the defaults.
 VANTRIX_API int VANTRIX_CDECL GetTouchFilterCoeff(FilterCoefficients* record) {
   if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-  FilterCoefficients reply;
+  FilterCoefficients reply = {};
   DriverReply sent = SendDriverRequest(driver_code::kGetTouchFilterCoeff, nullptr, 0, &reply, sizeof reply);
   *record = sent.bytes == sizeof reply ? reply : kDefaultFilter;
   return 1;
