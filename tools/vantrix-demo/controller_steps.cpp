@@ -1,6 +1,7 @@
 // Steps on the controller itself, with the port taken from the driver: its
 // identity, its EEPROM, and a working port that reports strokes to a window.
 #include <cstring>
+#include <string>
 
 #include "Vantrix.h"
 #include "steps.h"
@@ -17,6 +18,19 @@ std::vector<vx::testbed::ScreenPoint> ShortStroke(double x, double y, int count)
   return points;
 }
 
+// The library keeps a text it returns in the caller's string object and
+// releases it at the next call with that object; the object lives as long as
+// the library, so the text stays reachable.
+VantrixString g_controllerText{};
+
+// One of the controller's texts, or nothing when it did not answer.
+bool QueryText(int(VANTRIX_STDCALL* query)(const char*, int32_t, VantrixString*), const char* port,
+               std::string* text) {
+  if (query(port, 0, &g_controllerText) != 1) return false;
+  *text = g_controllerText.text != nullptr ? g_controllerText.text : "";
+  return true;
+}
+
 bool ReadWord(const char* port, uint8_t index, uint16_t* word) {
   uint8_t bytes[2] = {};
   if (GetEEPROM(port, 0, index, bytes) != 1) return false;
@@ -28,14 +42,14 @@ bool ReadWord(const char* port, uint8_t index, uint16_t* word) {
 
 StepResult IdentifyController(DemoContext& c) {
   if (IsControllerOnCommPort(c.rig.port()) != 1) return Fail("no controller answers");
-  VantrixString version{}, model{}, type{};
-  if (GetFirmwareVersion(c.rig.port(), 0, &version) != 1 || GetControllerModel(c.rig.port(), 0, &model) != 1 ||
-      GetControllerType(c.rig.port(), 0, &type) != 1)
+  std::string version, model, type;
+  if (!QueryText(GetFirmwareVersion, c.rig.port(), &version) || !QueryText(GetControllerModel, c.rig.port(), &model) ||
+      !QueryText(GetControllerType, c.rig.port(), &type))
     return Fail("the controller does not give its version, model and type");
   uint8_t threshold[4] = {};
   if (GetThreshold(c.rig.port(), 0, threshold) != 1) return Fail("the controller does not give its threshold");
   return {true, Format("controller on %s: firmware \"%s\", model \"%s\", type \"%s\", threshold %u %u %u %u",
-                       c.rig.port(), version.text, model.text, type.text, threshold[0], threshold[1], threshold[2],
+                       c.rig.port(), version.c_str(), model.c_str(), type.c_str(), threshold[0], threshold[1], threshold[2],
                        threshold[3])};
 }
 

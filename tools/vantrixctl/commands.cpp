@@ -32,8 +32,12 @@ ExitCode Probe(const std::string& port, const Arguments&) {
 
 using TextExport = int(VANTRIX_STDCALL*)(const char*, int32_t, VantrixString*);
 
+// The library keeps the text it returns in the caller's string object until
+// the next call with that object; the object lives as long as the library.
+VantrixString g_text{};
+
 ExitCode PrintText(const std::string& port, TextExport query, const char* what) {
-  VantrixString text{};
+  VantrixString& text = g_text;
   if (query(port.c_str(), 0, &text) != 1) return Failed(what);
   std::printf("%s\n", text.text != nullptr ? text.text : "");
   return kOk;
