@@ -14,14 +14,21 @@ static NTSTATUS Complete(PIRP irp, NTSTATUS status, ULONG_PTR information) {
 
 /* Any number of handles may be open: tests drive the driver beside the library. */
 static NTSTATUS NTAPI DispatchCreate(PDEVICE_OBJECT device, PIRP irp) {
-  (void)device;
+  InterlockedIncrement(&((PalmlinkState*)device->DeviceExtension)->openHandles);
   return Complete(irp, STATUS_SUCCESS, 0);
 }
 
-/* A closing handle's pending waits end with it (at cleanup, or at the close
- * where the system sends no cleanup first). */
-static NTSTATUS NTAPI DispatchCleanupClose(PDEVICE_OBJECT device, PIRP irp) {
+/* A closing handle's pending waits end with it. */
+static NTSTATUS NTAPI DispatchCleanup(PDEVICE_OBJECT device, PIRP irp) {
   PalmlinkCompleteFileWaits((PalmlinkState*)device->DeviceExtension, IoGetCurrentIrpStackLocation(irp)->FileObject);
+  return Complete(irp, STATUS_SUCCESS, 0);
+}
+
+/* Also where the system sends no cleanup before the close. */
+static NTSTATUS NTAPI DispatchClose(PDEVICE_OBJECT device, PIRP irp) {
+  PalmlinkState* state = (PalmlinkState*)device->DeviceExtension;
+  PalmlinkCompleteFileWaits(state, IoGetCurrentIrpStackLocation(irp)->FileObject);
+  InterlockedDecrement(&state->openHandles);
   return Complete(irp, STATUS_SUCCESS, 0);
 }
 
@@ -75,8 +82,8 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   device->Flags |= DO_BUFFERED_IO;
   device->Flags &= ~DO_DEVICE_INITIALIZING;
   driver->MajorFunction[IRP_MJ_CREATE] = DispatchCreate;
-  driver->MajorFunction[IRP_MJ_CLOSE] = DispatchCleanupClose;
-  driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanupClose;
+  driver->MajorFunction[IRP_MJ_CLOSE] = DispatchClose;
+  driver->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;
   driver->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchControl;
   driver->DriverUnload = Unload;
   return STATUS_SUCCESS;

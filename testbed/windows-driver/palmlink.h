@@ -120,6 +120,7 @@ typedef struct PalmlinkState {
   LIST_ENTRY touchPointWaits;
   LONG pendingTouchEventWaits;
   LONG pendingTouchPointWaits;
+  LONG openHandles;
 } PalmlinkState;
 
 /* The driver's answer to one request, before a fault shapes it. */

@@ -85,6 +85,7 @@ typedef struct PalmlinkTestState {
   int32_t pendingTouchEventWaits;
   int32_t pendingTouchPointWaits;
   uint32_t queuedMouseData;
+  int32_t openHandles; /* opens of the device not closed yet */
 } PalmlinkTestState;
 
 typedef struct PalmlinkTestPort {

@@ -24,6 +24,7 @@ static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
   out->pendingTouchEventWaits = state->pendingTouchEventWaits;
   out->pendingTouchPointWaits = state->pendingTouchPointWaits;
   out->queuedMouseData = state->mouseCount;
+  out->openHandles = state->openHandles;
 }
 
 static void WriteState(PalmlinkState* state, const PalmlinkTestState* in) {
