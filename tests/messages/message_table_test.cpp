@@ -81,6 +81,7 @@ TEST(MessageTable, AFileOverridesItsKeysAndReloadingResetsTheRest) {
   EXPECT_EQ(std::string(table[67]), "Klick beim Loslassen");
   EXPECT_EQ(std::string(table[28]), "Weiter");
   EXPECT_EQ(std::string(table[27]), "Advanced");  // a key of its own
+  EXPECT_EQ(std::string(table[47]), "Exit");  // given only under a later section
   ExpectDefaultsExcept(table, {0, 26, 28, 33, 36, 67});
 
   table.Load(FixturePath("language_calhint_only.ini").c_str());
