@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -144,7 +145,8 @@ ExitCode StrayCollect(const std::string& port, const Arguments&) {
 bool ParseNumber(const std::string& text, unsigned long low, unsigned long high, unsigned long* value) {
   const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
   const char* digits = text.c_str() + (hex ? 2 : 0);
-  if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ') return false;
+  // strtoul would accept a sign or leading blanks; a number here has neither.
+  if (!std::isxdigit(static_cast<unsigned char>(*digits))) return false;
   errno = 0;
   char* end = nullptr;
   const unsigned long n = std::strtoul(digits, &end, hex ? 16 : 10);

@@ -49,7 +49,8 @@ LRESULT CALLBACK MonitorProcedure(HWND window, UINT message, WPARAM wParam, LPAR
     auto* printed = reinterpret_cast<Printed*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (printed == nullptr || (printed->limit != 0 && printed->reports >= printed->limit)) return 0;
     const auto packed = static_cast<DWORD>(lParam);
-    std::printf("%s %u %u\n", wParam != 0 ? "touching" : "released", (packed & 0xFFFF) / 32, (packed >> 16) / 32);
+    std::printf("%s %u %u\n", wParam != 0 ? "touching" : "released", static_cast<unsigned>(packed & 0xFFFF) / 32,
+                static_cast<unsigned>(packed >> 16) / 32);
     std::fflush(stdout);
     ++printed->reports;
     return 0;
