@@ -53,4 +53,5 @@ timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe 
 status="${PIPESTATUS[0]}"
 set -e
 grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q '^\[  FAILED  \]' "$work/tests.log" || status=1
+"$root/scripts/wine-driver.sh" "$mingw" || status=1
 exit "$status"

@@ -7,14 +7,25 @@
 set -euo pipefail
 mingw="$(cd "$1" && pwd)"
 work="$mingw/wine-driver-run"
-rm -rf "$work"; mkdir -p "$work"
-if [ -z "${WINEPREFIX:-}" ]; then
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
-  timeout 300 wineboot -i >"$work/wineboot.log" 2>&1
-fi
+[ -n "${VANTRIX_DRIVER_STAGE_INNER:-}" ] || { rm -rf "$work"; mkdir -p "$work"; }
 for f in palmlink.sys Vantrix.dll vantrix_win32_tests.exe; do
   [ -f "$mingw/$f" ] || { echo "wine-driver: $mingw/$f is missing" >&2; exit 1; }
 done
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+  timeout 300 wineboot -i >"$work/wineboot.log" 2>&1
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+fi
+
+# The whole stage runs on one virtual display, so that the desktop process the
+# driver's start brings up can also serve the tests' windows.
+if [ -z "${VANTRIX_DRIVER_STAGE_INNER:-}" ]; then
+  set +e
+  VANTRIX_DRIVER_STAGE_INNER=1 timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$mingw"
+  status=$?
+  wineserver -k 2>/dev/null || true
+  exit "$status"
+fi
 
 server_pid=""
 cleanup() {
@@ -47,7 +58,7 @@ echo "simulated driver started as \\\\.\\Palmlink"
 cp "$mingw/Vantrix.dll" "$mingw/vantrix_win32_tests.exe" "$work/"
 cd "$work"
 set +e
-timeout 600 xvfb-run -a -s "-screen 0 1024x768x24" wine vantrix_win32_tests.exe --gtest_color=no \
+timeout 600 wine vantrix_win32_tests.exe --gtest_color=no \
   '--gtest_filter=DriverPresent*:*DriverPresentCases*' 2>&1 | tr -d '\r' | tee "$work/tests.log"
 status="${PIPESTATUS[0]}"
 set -e
