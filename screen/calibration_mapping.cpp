@@ -141,6 +141,12 @@ PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[25], c
   return {Saturate32((x - cx) * kReportScale), Saturate32((y - cy) * kReportScale)};
 }
 
+PanelPoint ThroughGridCorrection(PanelPoint point, const DevicePanelParameter& panel) {
+  if ((panel.flags & PANEL_FLAG_25PT) == 0) return point;
+  const PanelPoint mapped = MapThroughCorners(point, panel.gridCorners, nullptr);
+  return ApplyGridCorrection(mapped, panel.gridDeltaX, panel.gridDeltaY);
+}
+
 PanelPoint FitGridPoint(PanelPoint point, const CornerSet& corners) {
   const Mapped m = MapTriangle(point.x, point.y, corners, FIT_SPAN);
   if (!m.ok) return {0, 0};

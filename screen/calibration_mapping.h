@@ -29,6 +29,11 @@ PanelPoint MapThroughCorners(PanelPoint point, const CornerSet& corners, const E
 // has been mapped through the grid corners.
 PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[25], const int32_t gridDeltaY[25]);
 
+// A point in report units through the record's 25-point correction when PANEL
+// has one (PANEL_FLAG_25PT): mapped through gridCorners, then corrected.
+// Without one the point is returned as it is.
+PanelPoint ThroughGridCorrection(PanelPoint point, const DevicePanelParameter& panel);
+
 // A measured raw point through the measured grid CORNERS into calibrated
 // coordinates; both coordinates of the result are 16-bit.
 PanelPoint FitGridPoint(PanelPoint point, const CornerSet& corners);

@@ -35,6 +35,7 @@ using GridState = CalibrationState<kGridTargets>;
 
 // The fields every step below works on, whatever the number of targets.
 struct RunFields {
+  int32_t& resultOk;
   int32_t& ringPhase;
   int32_t& pointIndex;
   int16_t* sampleX;
@@ -49,7 +50,7 @@ struct RunFields {
 
 template <int N>
 RunFields FieldsOf(CalibrationState<N>& s) {
-  return {s.ringPhase, s.pointIndex, s.sampleX, s.sampleY, s.sampleCount, s.sumX, s.sumY, s.awaitingTouch, s.ticks, N};
+  return {s.resultOk, s.ringPhase, s.pointIndex, s.sampleX, s.sampleY, s.sampleCount, s.sumX, s.sumY, s.awaitingTouch, s.ticks, N};
 }
 
 // WM_TOOL_START: the blink timer, and the time-out counted from now.

@@ -4,12 +4,12 @@
 #include <new>
 
 #include "Vantrix.h"
-#include "driver/library_objects.h"
 #include "screen/draw_test_geometry.h"
 #include "screen/mouse_mode_window.h"
 #include "screen/screen_tool.h"
 #include "screen/stroke_smoothing.h"
 #include "screen/tool_drawing.h"
+#include "screen/tool_launch.h"
 #include "screen/tool_window_messages.h"
 
 namespace screen {
@@ -152,16 +152,16 @@ void Mouse(HWND window, UINT message, LPARAM lParam) {
 
 LRESULT Close(HWND window, WPARAM wParam, LPARAM lParam) {
   if (ScreenTool* tool = ScreenTool::Of(window)) {
-    if (tool->notifyWindow != nullptr) PostMessageA(tool->notifyWindow, tool->notifyMessage, 0, 0);
+    tool->NotifyCaller(0, false);
     tool->DetachPort();
-    ScreenTool::Unlink(window);
-    delete tool;  // frees the state, closes the port, hands it back
+    ScreenTool::DestroyLinked(window);  // frees the state, closes the port, hands it back
   }
   g_mouseMode.ShowIfHidden();
   return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
 }
 
 LRESULT CALLBACK DrawTestProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (HandleCommonToolMessage(window, message, wParam)) return 0;
   switch (message) {
     case WM_CREATE:
       g_mouseMode.HideIfVisible();
@@ -176,15 +176,9 @@ LRESULT CALLBACK DrawTestProcedure(HWND window, UINT message, WPARAM wParam, LPA
     case WM_TOOL_REPORT:
       Report(window, wParam, lParam);
       return 0;
-    case WM_TOOL_ATTACH:
-      if (ScreenTool* tool = ScreenTool::Of(window)) tool->AttachPort();
-      return 0;
     case WM_TIMER:  // both timers count
       if (g_idleTicks > kIdleLimit) PostMessageA(window, WM_CLOSE, 0, 0);
       g_idleTicks += 1;
-      return 0;
-    case WM_CHAR:
-      if (wParam == 27) PostMessageA(window, WM_CLOSE, 0, 0);
       return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP:
@@ -200,24 +194,14 @@ LRESULT CALLBACK DrawTestProcedure(HWND window, UINT message, WPARAM wParam, LPA
   }
 }
 
+ToolData* NewDrawTestState() { return new (std::nothrow) DrawTestState(); }
+
+const ToolKind kTool = {kDrawTestClass, DrawTestProcedure, NewDrawTestState, /*postsStart=*/false};
+
 }  // namespace
 }  // namespace screen
 
 VANTRIX_API int VANTRIX_STDCALL DoDrawTest(void* instance, const char* portName, int32_t device, int32_t pnpPort,
                                            void* notifyWindow, uint32_t notifyMessage) {
-  using namespace screen;
-  AFX_MAINTAIN_STATE2 moduleState(&LibraryModuleState());
-  const HINSTANCE module = static_cast<HINSTANCE>(instance);
-  RegisterToolClass(module, kDrawTestClass, DrawTestProcedure);
-  ScreenTool* tool = NewScreenTool(device, portName, pnpPort);
-  if (tool == nullptr) return 1;
-  tool->toolData.reset(new (std::nothrow) DrawTestState());
-  if (tool->toolData == nullptr || tool->CreateToolWindow(kDrawTestClass, module) == 0) {
-    delete tool;  // gives the port back to the driver
-    return 1;
-  }
-  tool->notifyWindow = static_cast<HWND>(notifyWindow);
-  tool->notifyMessage = notifyMessage;
-  tool->Start(kDrawTestClass, module);
-  return 1;
+  return screen::LaunchScreenTool(screen::kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
 }

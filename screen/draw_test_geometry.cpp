@@ -7,12 +7,7 @@
 namespace screen {
 
 PanelPoint CalibratedPoint(PanelPoint report, const DevicePanelParameter& panel, const EdgeStretch& stretch) {
-  PanelPoint p = report;
-  if ((panel.flags & PANEL_FLAG_25PT) != 0) {
-    p = MapThroughCorners(p, panel.gridCorners, nullptr);
-    p = ApplyGridCorrection(p, panel.gridDeltaX, panel.gridDeltaY);
-  }
-  return MapThroughCorners(p, panel.fourPointCorners, &stretch);
+  return MapThroughCorners(ThroughGridCorrection(report, panel), panel.fourPointCorners, &stretch);
 }
 
 POINT ToClient(PanelPoint calibrated, DWORD rotation, const RECT& client) {

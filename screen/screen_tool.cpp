@@ -73,11 +73,38 @@ ScreenTool* ScreenTool::Of(HWND window) {
 
 void ScreenTool::Unlink(HWND window) { SetWindowLongPtrA(window, GWLP_USERDATA, 0); }
 
+void ScreenTool::NotifyCaller(WPARAM result, bool retryOnce) const {
+  if (notifyWindow == nullptr) return;
+  if (PostMessageA(notifyWindow, notifyMessage, result, 0) || !retryOnce) return;
+  Sleep(10);
+  PostMessageA(notifyWindow, notifyMessage, result, 0);
+}
+
+void ScreenTool::DestroyLinked(HWND window) {
+  ScreenTool* tool = Of(window);
+  if (tool == nullptr) return;
+  Unlink(window);
+  delete tool;
+}
+
 ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort) {
   try {
     return new ScreenTool(device, portName, pnpPort);
   } catch (...) {  // the name could not be copied: nothing was asked of the driver yet
     return nullptr;
+  }
+}
+
+bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam) {
+  switch (message) {
+    case WM_TOOL_ATTACH:
+      if (ScreenTool* tool = ScreenTool::Of(window)) tool->AttachPort();
+      return true;
+    case WM_CHAR:
+      if (wParam == 27) PostMessageA(window, WM_CLOSE, 0, 0);
+      return true;
+    default:
+      return false;
   }
 }
 

@@ -42,11 +42,16 @@ class ScreenTool {
   int AttachPort();
   // Stops report delivery to the window. Always 1.
   int DetachPort();
+  // Posts notifyMessage to notifyWindow with RESULT as wParam and lParam 0;
+  // nothing without a notification window. RETRYONCE: a failed post is
+  // repeated once, 10 ms later.
+  void NotifyCaller(WPARAM result, bool retryOnce) const;
 
   // The tool linked to WINDOW, or null.
   static ScreenTool* Of(HWND window);
-  // Links WINDOW to no tool.
-  static void Unlink(HWND window);
+  // Unlinks WINDOW's tool and destroys it: the port is closed and, 100 ms
+  // later, handed back to the driver. Nothing without a tool.
+  static void DestroyLinked(HWND window);
 
   template <typename T>
   T* data() const {
@@ -63,11 +68,20 @@ class ScreenTool {
   UINT notifyMessage = 0;
   int pnpPort;
   std::unique_ptr<ToolData> toolData;
+
+ private:
+  // Links WINDOW to no tool.
+  static void Unlink(HWND window);
 };
 
 // A new tool, or null when it cannot be made (nothing was asked of the driver
 // then).
 ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort);
+
+// The messages every tool window handles alike: WM_TOOL_ATTACH attaches the
+// port of the window's tool, the Escape character posts WM_CLOSE, other
+// characters do nothing. True when MESSAGE is one of these; its result is 0.
+bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam);
 
 // Registers the tools' window class CLASSNAME for INSTANCE; a class that
 // exists already stays registered and in use.

@@ -6,22 +6,6 @@
 
 namespace screen {
 
-ScopedPen::ScopedPen(HDC dc, int width, COLORREF colour)
-    : dc_(dc), pen_(CreatePen(PS_SOLID, width, colour)), previous_(SelectObject(dc, pen_)) {}
-
-ScopedPen::~ScopedPen() {
-  SelectObject(dc_, previous_);
-  DeleteObject(pen_);
-}
-
-ScopedBrush::ScopedBrush(HDC dc, COLORREF colour)
-    : dc_(dc), brush_(CreateSolidBrush(colour)), previous_(SelectObject(dc, brush_)) {}
-
-ScopedBrush::~ScopedBrush() {
-  SelectObject(dc_, previous_);
-  DeleteObject(brush_);
-}
-
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);

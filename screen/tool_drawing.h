@@ -12,33 +12,34 @@ constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 
-// A solid pen selected into a DC for the life of the object; the previous pen
-// is selected again and the pen deleted at the end.
-class ScopedPen {
+// A GDI object selected into a DC for the life of the scope; the previous
+// object is selected again and this one deleted at the end.
+class ScopedGdiObject {
  public:
-  ScopedPen(HDC dc, int width, COLORREF colour);
-  ~ScopedPen();
-  ScopedPen(const ScopedPen&) = delete;
-  ScopedPen& operator=(const ScopedPen&) = delete;
+  ScopedGdiObject(HDC dc, HGDIOBJ object) : dc_(dc), object_(object), previous_(SelectObject(dc, object)) {}
+  ~ScopedGdiObject() {
+    SelectObject(dc_, previous_);
+    DeleteObject(object_);
+  }
+  ScopedGdiObject(const ScopedGdiObject&) = delete;
+  ScopedGdiObject& operator=(const ScopedGdiObject&) = delete;
 
  private:
   HDC dc_;
-  HPEN pen_;
+  HGDIOBJ object_;
   HGDIOBJ previous_;
 };
 
-// A solid brush selected into a DC for the life of the object, as ScopedPen.
-class ScopedBrush {
+// A solid pen of WIDTH pixels.
+class ScopedPen : public ScopedGdiObject {
  public:
-  ScopedBrush(HDC dc, COLORREF colour);
-  ~ScopedBrush();
-  ScopedBrush(const ScopedBrush&) = delete;
-  ScopedBrush& operator=(const ScopedBrush&) = delete;
+  ScopedPen(HDC dc, int width, COLORREF colour) : ScopedGdiObject(dc, CreatePen(PS_SOLID, width, colour)) {}
+};
 
- private:
-  HDC dc_;
-  HBRUSH brush_;
-  HGDIOBJ previous_;
+// A solid brush.
+class ScopedBrush : public ScopedGdiObject {
+ public:
+  ScopedBrush(HDC dc, COLORREF colour) : ScopedGdiObject(dc, CreateSolidBrush(colour)) {}
 };
 
 // A window's DC (client area, or the whole window) released at the end.

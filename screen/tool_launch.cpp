@@ -1,0 +1,32 @@
+#include "screen/tool_launch.h"
+
+#include "driver/library_objects.h"
+#include "screen/tool_window_messages.h"
+
+namespace screen {
+
+int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments) {
+  AFX_MAINTAIN_STATE2 moduleState(&LibraryModuleState());
+  const HINSTANCE module = static_cast<HINSTANCE>(arguments.instance);
+  RegisterToolClass(module, kind.className, kind.procedure);
+  ScreenTool* tool = NewScreenTool(arguments.device, arguments.portName, arguments.pnpPort);
+  if (tool == nullptr) return 1;
+  if (kind.newToolData != nullptr) {
+    tool->toolData.reset(kind.newToolData());
+    if (tool->toolData == nullptr) {
+      delete tool;  // gives the port back to the driver
+      return 1;
+    }
+  }
+  if (tool->CreateToolWindow(kind.className, module) == 0) {
+    delete tool;
+    return 1;
+  }
+  tool->notifyWindow = static_cast<HWND>(arguments.notifyWindow);
+  tool->notifyMessage = arguments.notifyMessage;
+  tool->Start(kind.className, module);
+  if (kind.postsStart) PostMessageA(tool->window, WM_TOOL_START, 0, 0);
+  return 1;
+}
+
+}  // namespace screen
