@@ -1,0 +1,75 @@
+// A 4-point calibration with the driver present and the simulated controller on
+// a serial port: the tool takes the port from the driver, measures the four
+// corners, stores them in the driver's record and hands the port back.
+#include "controller_on_port.h"
+#include "driver_present.h"
+#include "message_window.h"
+
+namespace {
+
+constexpr UINT kDoneMessage = WM_APP + 9;
+constexpr uint32_t kDisconnect = 0x80000400, kReconnect = 0x80000404;
+constexpr uint32_t kSetPanel = 0x8000040C, kGetPanel = 0x80000410;
+
+class DriverPresentCalibration : public DriverPresent {
+ protected:
+  const char* port = nullptr;
+  void SetUp() override {
+    port = ControllerPortName();
+    if (port == nullptr) GTEST_SKIP() << "VANTRIX_TEST_COM is not set: no controller to touch";
+    DriverPresent::SetUp();
+  }
+};
+
+// The position of the first request with CODE in LOG at or after FROM; -1 if none.
+int Find(const std::vector<PalmlinkTestLogEntry>& log, uint32_t code, int from) {
+  for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < log.size(); ++i)
+    if (log[i].code == code) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(DriverPresentCalibration, FourCornersArriveInTheDriversRecord) {
+  // A record whose every byte is known, with the 25-point correction off.
+  DevicePanelParameter before{};
+  before.device = 0;
+  for (size_t i = 0; i < sizeof before.body; ++i) before.body[i] = static_cast<uint8_t>(i * 7 + 1);
+  before.body[64 - 4] &= 0xFE;
+  ASSERT_EQ(dll->Get<VX_FN(SetDevicePanelParameter)>("_SetDevicePanelParameter@4")(&before), 1);
+  driver.ClearLog();
+
+  MessageWindow caller;
+  ASSERT_NE(caller.handle(), nullptr);
+  ASSERT_TRUE(PlayTouches(*dll, port, 800, {{104, 104, 60}, {1944, 104, 60}, {1944, 1944, 60}, {104, 1944, 60}}));
+  ASSERT_EQ(dll->Get<VX_FN(Do4PtsCalibration)>("_Do4PtsCalibration@24")(GetModuleHandleA(nullptr), port, 0, 0,
+                                                                        caller.handle(), kDoneMessage),
+            1);
+  ASSERT_TRUE(PumpUntil([&] { return !caller.Only(kDoneMessage).empty(); }, 10000));
+  EXPECT_EQ(caller.Only(kDoneMessage)[0].wParam, 1u);
+  // The port goes back to the driver 100 ms after the close.
+  ASSERT_TRUE(PumpUntil([&] { return driver.Port(0).reconnects == 1; }, 2000));
+
+  const std::vector<PalmlinkTestLogEntry> log = driver.Log();
+  const int disconnect = Find(log, kDisconnect, 0);
+  const int get = Find(log, kGetPanel, disconnect);
+  const int set = Find(log, kSetPanel, get);
+  const int reconnect = Find(log, kReconnect, set);
+  EXPECT_GE(disconnect, 0);
+  EXPECT_GT(get, disconnect);
+  EXPECT_GT(set, get);
+  EXPECT_GT(reconnect, set);
+  EXPECT_EQ(driver.Port(0).disconnects, 1);
+  EXPECT_EQ(driver.State().beeps, 4);  // one at the 50th report of each corner
+
+  DevicePanelParameter after{};
+  after.device = 0;
+  ASSERT_EQ(dll->Get<VX_FN(GetDevicePanelParameter)>("_GetDevicePanelParameter@4")(&after), 1);
+  const int32_t corners[8] = {104, 104, 1944, 104, 1944, 1944, 104, 1944};
+  int32_t stored[8];
+  std::memcpy(stored, after.body, sizeof stored);
+  EXPECT_EQ(std::vector<int32_t>(stored, stored + 8), std::vector<int32_t>(corners, corners + 8));
+  // No other byte of the record changed.
+  EXPECT_EQ(after.device, 0);
+  EXPECT_EQ(std::memcmp(after.body + 32, before.body + 32, sizeof after.body - 32), 0);
+}
+
+}  // namespace
