@@ -135,24 +135,27 @@ BOOL CPort::Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE completionEv
   *received = 0;
   if (ReadFile(portHandle, buffer, count, received, &overlapped)) return TRUE;
   // A read that failed outright is waited for too, so that a broken port is
-  // retried at most once per wait rather than in a tight loop.
+  // retried at most once per wait rather than in a tight loop. Nothing is
+  // outstanding then, so its completion event is not waited for: a failure
+  // reported at once may have signalled it already.
   const bool pending = GetLastError() == ERROR_IO_PENDING;
+  if (!pending) {
+    WaitForSingleObject(stopEvent, kReadWait);
+    *received = 0;
+    return FALSE;
+  }
   const HANDLE waits[2] = {completionEvent, stopEvent};
   if (WaitForMultipleObjects(2, waits, FALSE, kReadWait) == WAIT_OBJECT_0) {
     return GetOverlappedResult(portHandle, &overlapped, received, TRUE);
   }
-  if (pending) {
-    // Given up (stop or time-out): the read must not outlive BUFFER and
-    // OVERLAPPED. Bytes it took before the cancel are passed on, not lost.
-    CancelIo(portHandle);
-    DWORD taken = 0;
-    if (GetOverlappedResult(portHandle, &overlapped, &taken, TRUE) && taken > 0) {
-      *received = taken;
-      return TRUE;
-    }
-  }
-  *received = 0;
-  return FALSE;
+  // Given up (stop or time-out): the read must not outlive BUFFER and
+  // OVERLAPPED. Bytes it took before the cancel are passed on, not lost: the
+  // count is reported with the cancelled read's failure.
+  CancelIo(portHandle);
+  DWORD taken = 0;
+  GetOverlappedResult(portHandle, &overlapped, &taken, TRUE);
+  *received = taken;
+  return taken > 0 ? TRUE : FALSE;
 }
 
 BOOL CPort::Stop() {

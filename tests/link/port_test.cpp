@@ -2,6 +2,7 @@
 // that nothing is left behind.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,7 @@
 #include "link/pnp_port.h"
 #include "port_access.h"
 #include "link/ps2_port.h"
+#include "platform/devices.h"
 #include "platform/kernel_stats.h"
 #include "support/controller_fixture.h"
 
@@ -174,6 +176,65 @@ TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
     EXPECT_EQ(controller.pnp()->PendingReads(), 0u) << "cancelled and collected";
   }
   CloseHandle(event);
+}
+
+TEST(Port, BytesTakenByAReadGivenUpOnArePassedOn) {
+  // A read that waits for all its bytes (no time-outs set) gets two of three.
+  const struct {
+    bool stop;
+    std::chrono::milliseconds atLeast, below;
+  } table[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
+  for (const auto& row : table) {
+    SCOPED_TRACE(row.stop ? "stop" : "time-out");
+    vx::testing::ControllerFixture controller(Attachment::Serial);
+    Exposed<CPort> port(controller.portName().c_str(), 9600);
+    port.portHandle = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(port.portHandle, INVALID_HANDLE_VALUE);
+    COMMTIMEOUTS none = {};
+    ASSERT_TRUE(SetCommTimeouts(port.portHandle, &none));
+    controller.firmware().Inject({0x81, 0x0F});
+    ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+    if (row.stop) SetEvent(port.stopEvent);
+    HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    BYTE buffer[3] = {};
+    DWORD received = 0;
+    const auto start = Clock::now();
+    EXPECT_EQ(port.Read(buffer, 3, &received, event), TRUE);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, row.atLeast);
+    EXPECT_LT(took, row.below);
+    EXPECT_EQ(received, 2u);
+    EXPECT_EQ(buffer[0], 0x81);
+    EXPECT_EQ(buffer[1], 0x0F);
+    CloseHandle(event);
+  }
+}
+
+// A device whose reads fail at once, as a line that is gone does.
+class FailingReadDevice : public vx::platform::Device {
+ public:
+  void Submit(const vx::platform::IoRequestPtr& request) override {
+    if (request->kind() == vx::platform::IoRequest::Kind::Read) ++reads;
+    request->Complete(ERROR_GEN_FAILURE, 0);
+  }
+  std::atomic<int> reads{0};
+};
+
+TEST(Port, AReadThatFailsOutrightIsRetriedOncePerWaitAndStopEndsTheWait) {
+  auto device = std::make_shared<FailingReadDevice>();
+  ASSERT_TRUE(vx::platform::RegisterDevice("VXFAILINGREAD", device));
+  auto port = std::make_unique<CPort>("VXFAILINGREAD", 9600);
+  port->Connect();
+  ASSERT_TRUE(port->IsOpen());
+  std::this_thread::sleep_for(500ms);
+  // Not a tight loop: the first read, then a pause of the read wait.
+  EXPECT_LE(device->reads.load(), 2);
+  EXPECT_GE(device->reads.load(), 1);
+  const auto start = Clock::now();
+  port.reset();
+  EXPECT_LT(Clock::now() - start, 300ms) << "the stop ends the pause";
+  vx::platform::UnregisterDevice("VXFAILINGREAD");
 }
 
 TEST(Port, ConfigureSetsTheControllerLine) {
