@@ -3,6 +3,9 @@
 // kind follows the plug-and-play flag and the name.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+
 #include "calibration_kinds.h"
 #include "platform/framebuffer.h"
 #include "platform/input.h"
@@ -77,6 +80,74 @@ TEST_F(ToolFrameTest, ARecordThatCannotBeReadIsNotUsedHalfRead) {
     }
   }
   EXPECT_TRUE(found);
+}
+
+// Codes of the driver requests logged so far, in order.
+std::vector<DWORD> Codes(const std::vector<vx::testbed::PalmlinkRequest>& log) {
+  std::vector<DWORD> codes;
+  for (const auto& r : log) codes.push_back(r.code);
+  return codes;
+}
+
+TEST_F(ToolFrameTest, EachToolTakesThePortReadsItsSettingsAndHandsThePortBackAfterClosingIt) {
+  using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
+  struct Case {
+    const char* className;
+    Start start;
+  } cases[] = {{"Calibration4Points", Do4PtsCalibration},
+               {"Calibration25Points", Do25PtsCalibration},
+               {"ScreenDrawTestClass", DoDrawTest}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.className);
+    driver->ClearLog();
+    ASSERT_EQ(c.start(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
+    HWND window = Tool(c.className);
+    ASSERT_NE(window, nullptr);
+
+    // The port first, then the record of this device (only its index is
+    // sent), then the rotation.
+    const std::vector<vx::testbed::PalmlinkRequest> log = driver->Log();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[0].code, code::kDisconnectCommPort);
+    EXPECT_EQ(log[1].code, code::kGetDevicePanelParameter);
+    EXPECT_EQ(log[2].code, code::kGetTouchRotation);
+    int32_t sent[2] = {};
+    ASSERT_EQ(log[0].input.size(), 4u);
+    ASSERT_EQ(log[1].input.size(), 4u);
+    std::memcpy(&sent[0], log[0].input.data(), 4);
+    std::memcpy(&sent[1], log[1].input.data(), 4);
+    EXPECT_EQ(sent[0], kDevice);
+    EXPECT_EQ(sent[1], kDevice);
+    EXPECT_EQ(log[1].outputSize, 300u);
+
+    // A borderless, visible popup over the whole screen.
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    EXPECT_EQ(style & ~static_cast<LONG>(WS_VISIBLE), static_cast<LONG>(WS_POPUP));
+    EXPECT_TRUE(IsWindowVisible(window));
+    RECT r;
+    GetWindowRect(window, &r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, kScreenWidth);
+    EXPECT_EQ(r.bottom, kScreenHeight);
+    PumpQueued();
+    EXPECT_FALSE(driver->holdsPort(kDevice));
+
+    // Closing waits before the driver takes the port back, and the driver can
+    // open it then: the tool's own handle is closed.
+    driver->ClearLog();
+    const auto closing = std::chrono::steady_clock::now();
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    const auto closed = std::chrono::steady_clock::now();
+    EXPECT_FALSE(IsWindow(window));
+    EXPECT_GE(closed - closing, std::chrono::milliseconds(100));
+    const std::vector<DWORD> codes = Codes(driver->Log());
+    ASSERT_FALSE(codes.empty());
+    EXPECT_EQ(codes.back(), code::kReconnectCommPort);
+    EXPECT_TRUE(driver->holdsPort(kDevice));
+    EXPECT_EQ(WaitForNotification(), 0);
+    ClearNotifications();
+  }
 }
 
 class ToolPortKinds : public ToolTest, public ::testing::WithParamInterface<Attachment> {
