@@ -1,12 +1,50 @@
 // Module states, the per-thread framework state and the temporary-map nesting.
 #include "framework/module_state.h"
 
+#include <map>
+
 #include "framework/extension_module.h"
 #include "framework/lifetime_trace.h"
 
 namespace {
 
-thread_local AFX_THREAD_STATE t_threadState = {nullptr, nullptr, 0};
+// Thread states live in a table keyed by thread id, not in thread_local storage:
+// a thread gets one only when the framework asks for it, and AfxTermThread
+// removes it. The thread-end handler of a DLL runs after the C runtime has
+// released the ending thread's storage; with emulated thread_local (mingw) a
+// touch there would build that storage again, and its thread handle and event
+// would never be closed, for every thread of the calling program.
+struct ThreadStateTable {
+  CRITICAL_SECTION lock;
+  std::map<DWORD, AFX_THREAD_STATE> states;
+  ThreadStateTable() { InitializeCriticalSection(&lock); }
+};
+
+// Built on first use and never destroyed: static objects use it while they go.
+ThreadStateTable& Table() {
+  static ThreadStateTable* const table = new ThreadStateTable;
+  return *table;
+}
+
+// The calling thread's state, made (all fields 0) when it has none yet. Map
+// nodes do not move, so the reference stays valid until AfxTermThread.
+AFX_THREAD_STATE& CurrentThreadState() {
+  ThreadStateTable& table = Table();
+  EnterCriticalSection(&table.lock);
+  AFX_THREAD_STATE& state = table.states[GetCurrentThreadId()];
+  LeaveCriticalSection(&table.lock);
+  return state;
+}
+
+// The calling thread's state, or null when it has none; makes none.
+AFX_THREAD_STATE* ExistingThreadState() {
+  ThreadStateTable& table = Table();
+  EnterCriticalSection(&table.lock);
+  auto found = table.states.find(GetCurrentThreadId());
+  AFX_THREAD_STATE* state = found != table.states.end() ? &found->second : nullptr;
+  LeaveCriticalSection(&table.lock);
+  return state;
+}
 
 // The host program's module state: what a thread works for until it sets another.
 // Built on first use and never destroyed, so it outlives every static object.
@@ -18,27 +56,34 @@ AFX_MODULE_STATE* ProcessModuleState() {
 }  // namespace
 
 AFX_MODULE_STATE::AFX_MODULE_STATE(BOOL bDLL, DWORD dwVersion) : m_bDLL(bDLL), m_dwVersion(dwVersion) {
-  if (bDLL) t_threadState.m_pPrevModuleState = AfxSetModuleState(this);
+  if (bDLL) {
+    AFX_MODULE_STATE* previous = AfxSetModuleState(this);
+    CurrentThreadState().m_pPrevModuleState = previous;
+  }
 }
 
 AFX_MODULE_STATE::~AFX_MODULE_STATE() {
   // Libraries still on the chain (their extension was never terminated) go with it.
   while (m_libraryList != nullptr) delete m_libraryList;
-  if (t_threadState.m_pModuleState == this) t_threadState.m_pModuleState = nullptr;
-  if (t_threadState.m_pPrevModuleState == this) t_threadState.m_pPrevModuleState = nullptr;
+  if (AFX_THREAD_STATE* thread = ExistingThreadState()) {
+    if (thread->m_pModuleState == this) thread->m_pModuleState = nullptr;
+    if (thread->m_pPrevModuleState == this) thread->m_pPrevModuleState = nullptr;
+  }
   TraceLifetime("module state destroyed");
 }
 
-AFX_THREAD_STATE* AfxGetThreadState() { return &t_threadState; }
+AFX_THREAD_STATE* AfxGetThreadState() { return &CurrentThreadState(); }
 
 AFX_MODULE_STATE* AfxGetModuleState() {
-  AFX_MODULE_STATE* state = t_threadState.m_pModuleState;
+  const AFX_THREAD_STATE* thread = ExistingThreadState();
+  AFX_MODULE_STATE* state = thread != nullptr ? thread->m_pModuleState : nullptr;
   return state != nullptr ? state : ProcessModuleState();
 }
 
 AFX_MODULE_STATE* AfxSetModuleState(AFX_MODULE_STATE* state) {
-  AFX_MODULE_STATE* previous = t_threadState.m_pModuleState;
-  t_threadState.m_pModuleState = state;
+  AFX_THREAD_STATE& thread = CurrentThreadState();
+  AFX_MODULE_STATE* previous = thread.m_pModuleState;
+  thread.m_pModuleState = state;
   return previous;
 }
 
@@ -48,18 +93,23 @@ AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pNewState)
   m_pThreadState->m_pModuleState = pNewState;
 }
 
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { m_pThreadState->m_pModuleState = m_pPrevModuleState; }
+AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() {
+  // After AfxTermThread inside the scope the thread has no state left to restore.
+  if (ExistingThreadState() == m_pThreadState) m_pThreadState->m_pModuleState = m_pPrevModuleState;
+}
 
-void AfxLockTempMaps() { ++t_threadState.m_nTempMapLock; }
+void AfxLockTempMaps() { ++CurrentThreadState().m_nTempMapLock; }
 
 BOOL AfxUnlockTempMaps(BOOL) {
-  if (t_threadState.m_nTempMapLock <= 0) return FALSE;
-  return --t_threadState.m_nTempMapLock == 0 ? TRUE : FALSE;
+  AFX_THREAD_STATE* thread = ExistingThreadState();
+  if (thread == nullptr || thread->m_nTempMapLock <= 0) return FALSE;
+  return --thread->m_nTempMapLock == 0 ? TRUE : FALSE;
 }
 
 void AfxTermThread(HINSTANCE) {
-  // The thread's temporary maps and its saved state go; its current module state is
-  // left to whoever set it (a scope restores it).
-  t_threadState.m_nTempMapLock = 0;
-  t_threadState.m_pPrevModuleState = nullptr;
+  // The thread's temporary maps and its whole state go with it.
+  ThreadStateTable& table = Table();
+  EnterCriticalSection(&table.lock);
+  table.states.erase(GetCurrentThreadId());
+  LeaveCriticalSection(&table.lock);
 }
