@@ -162,6 +162,7 @@ class ScreenToolsWithTouches : public ScreenTools {
 // Four touches of 50 reports or more end the run by themselves, well before its
 // 20 s time-out; with no driver the corners cannot be stored: wParam 0.
 TEST_F(ScreenToolsWithTouches, FourPointRunEndsAfterFourAcceptedTouches) {
+  const WPARAM stored = dll.Get<StdInt0>("_IsDriverOpen@0")() == 1 ? 1 : 0;
   ASSERT_TRUE(PlayCorners(60));
   const DWORD start = GetTickCount();
   ASSERT_EQ(Start("_Do4PtsCalibration@24", caller.handle()), 1);
@@ -169,7 +170,7 @@ TEST_F(ScreenToolsWithTouches, FourPointRunEndsAfterFourAcceptedTouches) {
   EXPECT_LT(GetTickCount() - start, 10000u);
   const auto done = caller.Only(kDoneMessage);
   ASSERT_EQ(done.size(), 1u);
-  EXPECT_EQ(done[0].wParam, 0u);  // measured, but the driver could not store it
+  EXPECT_EQ(done[0].wParam, stored);  // measured; stored only when a driver is there
   EXPECT_EQ(done[0].lParam, 0);
   EXPECT_EQ(FindWindowA("Calibration4Points", nullptr), nullptr);
   ExpectPortReturned();

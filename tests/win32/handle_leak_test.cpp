@@ -1,0 +1,74 @@
+// Every handle the library opens for a call is closed again by the time the call
+// (or the tool it started) is over: repeated calls leave the process's handle
+// count where it was. Threads of the calling program that end cost nothing
+// either: the library's thread-end handler leaves nothing behind.
+#include <functional>
+#include <thread>
+
+#include "controller_on_port.h"
+#include "message_window.h"
+#include "process_handles.h"
+
+namespace {
+
+TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
+  if (!ProcessHandleCount()) GTEST_SKIP() << "no system handle list on this platform";
+  VantrixDll dll;
+  ASSERT_TRUE(dll.loaded());
+  const char* port = ControllerPortName();
+  HINSTANCE instance = GetModuleHandleA(nullptr);
+  auto closeTool = [](const char* cls) {
+    PumpFor(50);
+    HWND tool = FindWindowA(cls, nullptr);
+    if (tool != nullptr) SendMessageA(tool, WM_CLOSE, 0, 0);
+  };
+  struct Case {
+    const char* name;
+    bool needsController;
+    std::function<void()> call;
+  };
+  const Case cases[] = {
+      {"a thread of the caller ends", false,
+       [&] { std::thread([&] { dll.Get<StdInt0>("_IsDriverOpen@0")(); }).join(); }},
+      {"a wait on a bad event", false, [&] { dll.Get<CWait>("BlockingWaitTouchEvent")(0, reinterpret_cast<HANDLE>(0x7FFF0000)); }},
+      {"a pivot test", false,
+       [&] {
+         dll.Get<VX_FN(DoPivotTest)>("_DoPivotTest@4")(instance);
+         closeTool("PivotTestClass");
+       }},
+      {"a probe", true, [&] { dll.Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port); }},
+      {"a text query", true,
+       [&] {
+         VantrixString text{};
+         dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12")(port, 1, &text);
+       }},
+      {"a working port", true,
+       [&] {
+         int32_t key = 0;
+         dll.Get<VX_FN(CreateWorkingCommPort)>("CreateWorkingCommPort")(port, &key, 1);
+         dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort")(key);
+       }},
+      {"a 4-point calibration", true,
+       [&] {
+         dll.Get<VX_FN(Do4PtsCalibration)>("_Do4PtsCalibration@24")(instance, port, 0, 0, nullptr, 0);
+         closeTool("Calibration4Points");
+       }},
+      {"a draw test", true,
+       [&] {
+         dll.Get<VX_FN(DoDrawTest)>("_DoDrawTest@24")(instance, port, 0, 0, nullptr, 0);
+         closeTool("ScreenDrawTestClass");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsController && port == nullptr) continue;
+    c.call();  // the first call may set up what lasts (a thread's message queue)
+    Sleep(100);
+    const long before = *ProcessHandleCount();
+    for (int i = 0; i < 5; ++i) c.call();
+    Sleep(200);  // ended threads are gone
+    EXPECT_EQ(*ProcessHandleCount(), before);
+  }
+}
+
+}  // namespace
