@@ -237,8 +237,40 @@ TEST(Port, AReadThatFailsOutrightIsRetriedOncePerWaitAndStopEndsTheWait) {
   vx::platform::UnregisterDevice("VXFAILINGREAD");
 }
 
-TEST(Port, ConfigureSetsTheControllerLine) {
+TEST(Port, ConfigureSetsTheControllerLineAndKeepsTheRest) {
   vx::testing::ControllerFixture controller(Attachment::Serial);
+  // A line left in another state by its last user (settings outlive a handle).
+  {
+    HANDLE line = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(line, INVALID_HANDLE_VALUE);
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    ASSERT_TRUE(GetCommState(line, &dcb));
+    dcb.BaudRate = 4800;
+    dcb.ByteSize = 7;
+    dcb.Parity = EVENPARITY;
+    dcb.StopBits = TWOSTOPBITS;
+    dcb.fParity = 1;
+    dcb.fOutxCtsFlow = 1;
+    dcb.fOutxDsrFlow = 1;
+    dcb.fDtrControl = DTR_CONTROL_HANDSHAKE;
+    dcb.fDsrSensitivity = 1;
+    dcb.fRtsControl = RTS_CONTROL_HANDSHAKE;
+    dcb.fOutX = 1;
+    dcb.fInX = 1;
+    dcb.XonChar = 0x11;
+    dcb.XoffChar = 0x13;
+    dcb.EvtChar = 0x7E;
+    ASSERT_TRUE(SetCommState(line, &dcb));
+    COMMTIMEOUTS t = {};
+    t.ReadIntervalTimeout = 40;
+    t.WriteTotalTimeoutMultiplier = 7;
+    t.WriteTotalTimeoutConstant = 9;
+    ASSERT_TRUE(SetCommTimeouts(line, &t));
+    CloseHandle(line);
+  }
+  const size_t setBefore = controller.serial()->CommStatesSet().size();
   CPort port(controller.portName().c_str(), 9600);
   EXPECT_EQ(port.Connect(), TRUE);
   const DCB dcb = controller.serial()->commState();
@@ -246,14 +278,25 @@ TEST(Port, ConfigureSetsTheControllerLine) {
   EXPECT_EQ(dcb.ByteSize, 8);
   EXPECT_EQ(dcb.Parity, NOPARITY);
   EXPECT_EQ(dcb.StopBits, ONESTOPBIT);
-  EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
-  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+  EXPECT_EQ(dcb.fParity, 0u);
   EXPECT_EQ(dcb.fOutxCtsFlow, 0u);
-  EXPECT_EQ(controller.serial()->CommStatesSet().size(), 1u);
+  EXPECT_EQ(dcb.fOutxDsrFlow, 0u);
+  EXPECT_EQ(dcb.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  EXPECT_EQ(dcb.fDsrSensitivity, 0u);
+  EXPECT_EQ(dcb.fRtsControl, static_cast<DWORD>(RTS_CONTROL_DISABLE));
+  // Everything else as read.
+  EXPECT_EQ(dcb.fOutX, 1u);
+  EXPECT_EQ(dcb.fInX, 1u);
+  EXPECT_EQ(dcb.XonChar, 0x11);
+  EXPECT_EQ(dcb.XoffChar, 0x13);
+  EXPECT_EQ(dcb.EvtChar, 0x7E);
+  EXPECT_EQ(controller.serial()->CommStatesSet().size(), setBefore + 1);
   const COMMTIMEOUTS t = controller.serial()->commTimeouts();
   EXPECT_EQ(t.ReadIntervalTimeout, 1u);
   EXPECT_EQ(t.ReadTotalTimeoutMultiplier, 1u);
   EXPECT_EQ(t.ReadTotalTimeoutConstant, 500u);
+  EXPECT_EQ(t.WriteTotalTimeoutMultiplier, 7u);
+  EXPECT_EQ(t.WriteTotalTimeoutConstant, 9u);
 }
 
 TEST(Port, ALineAtAnotherSpeedCarriesNothing) {
