@@ -161,6 +161,18 @@ std::vector<CommandCase> Cases() {
          EXPECT_EQ(g_words[0], 0x1000 + 64);
          EXPECT_EQ(g_words[63], 0x1000 + 127);
        }},
+      {"first block skips answers of another shape",
+       [](ControllerFirmware& f) {
+         vx::testbed::AnswerFault longer;
+         longer.extraPayload = {0x99};
+         f.SetFault('C', longer);
+       },
+       [](const char* p) { return GetAuthenicationInfo(p, g_words, 0); }, 1, {},
+       [](const ControllerFirmware& f) {
+         EXPECT_EQ(f.Commands().size(), 64u);
+         EXPECT_EQ(g_words[0], 0xEEEE);
+         EXPECT_EQ(g_words[63], 0xEEEE);
+       }},
       {"first block stops at the first unanswered word",
        [](ControllerFirmware& f) { f.SilenceWordRead(2); },
        [](const char* p) { return GetAuthenicationInfo(p, g_words, 0); }, 0, {},

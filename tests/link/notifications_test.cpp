@@ -128,6 +128,24 @@ TEST_F(NotificationTest, WindowUnregisteringInItsHandlerDisturbsNoOneElse) {
   EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
 }
 
+TEST_F(NotificationTest, RemovingAWindowRemovesEveryOneOfItsRecords) {
+  TestWindow leaving, staying;
+  // The leaving window's two records side by side, then the other window's.
+  EXPECT_EQ(port().AddNotification(leaving.window(), kReportMessage, NOTIFY_REPORT), TRUE);
+  EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+  EXPECT_EQ(port().AddNotification(staying.window(), kReportMessage, NOTIFY_REPORT), TRUE);
+  EXPECT_EQ(port().AddNotification(staying.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+  port().RemoveNotifications(leaving.window());
+  firmware().Touch(7, 8, 1);
+  firmware().Inject({0x0A, 0x01, 'A'});
+  ASSERT_TRUE(staying.WaitFor(2, 2s));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(leaving.Messages().empty());
+  // Both records are gone: registering either again makes a new one.
+  EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+  EXPECT_EQ(port().AddNotification(leaving.window(), kReportMessage, NOTIFY_REPORT), TRUE);
+}
+
 TEST_F(NotificationTest, DestroyedWindowsAreSkipped) {
   auto gone = std::make_unique<TestWindow>();
   TestWindow alive;
