@@ -18,12 +18,18 @@ struct ThreadStateTable {
   CRITICAL_SECTION lock;
   std::map<DWORD, AFX_THREAD_STATE> states;
   ThreadStateTable() { InitializeCriticalSection(&lock); }
+  ~ThreadStateTable() { DeleteCriticalSection(&lock); }
+  ThreadStateTable(const ThreadStateTable&) = delete;
+  ThreadStateTable& operator=(const ThreadStateTable&) = delete;
 };
 
-// Built on first use and never destroyed: static objects use it while they go.
+// Built on first use, which is the construction of the library's module state,
+// the first of its static objects; so it is destroyed after the last of them,
+// and static objects can use it while they go. It goes with the library, so
+// loading and unloading the library again and again leaves nothing behind.
 ThreadStateTable& Table() {
-  static ThreadStateTable* const table = new ThreadStateTable;
-  return *table;
+  static ThreadStateTable table;
+  return table;
 }
 
 // The calling thread's state, made (all fields 0) when it has none yet. Map
