@@ -60,7 +60,7 @@ cd "$work"
 set +e
 # The calibration needs the controller that test-wine.sh serves on a COM port.
 filter='DriverPresent*:*DriverPresentCases*'
-[ -n "${VANTRIX_TEST_COM:-}" ] || filter="$filter:-DriverPresentCalibration.*"
+[ -n "${VANTRIX_TEST_COM:-}" ] || filter="$filter:-DriverPresentWithController.*"
 timeout 600 wine vantrix_win32_tests.exe --gtest_color=no "--gtest_filter=$filter" 2>&1 | tr -d '\r' | tee "$work/tests.log"
 status="${PIPESTATUS[0]}"
 set -e

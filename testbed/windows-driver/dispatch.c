@@ -48,6 +48,12 @@ NTSTATUS PalmlinkDriverRequest(PalmlinkState* state, PIRP irp, ULONG code, UCHAR
   }
 
   PalmlinkTestFault fault = {0, 0, 0, 0};
+  LONG deviceIndex = 0;
+  const LONG* device = NULL;  /* the leading device index of the input, when it has one */
+  if (input != NULL && inputSize >= 4) {
+    RtlCopyMemory(&deviceIndex, input, 4);
+    device = &deviceIndex;
+  }
   BOOLEAN faulted;
   KIRQL irql;
   KeAcquireSpinLock(&state->lock, &irql);
@@ -67,6 +73,10 @@ NTSTATUS PalmlinkDriverRequest(PalmlinkState* state, PIRP irp, ULONG code, UCHAR
   } else if (!NT_SUCCESS(answer->status)) {
     status = Finish(irp, answer->status, 0);
   } else {
+    /* The port hand-over: a held port follows its record before the caller hears back. */
+    if ((code == PL_DISCONNECT_COMM_PORT || code == PL_RECONNECT_COMM_PORT || code == PL_ASSIGN_COMM_PORT_NAME) &&
+        device != NULL)
+      PalmlinkSyncPort(state, *device);
     /* A stop ends the pending waits of its kind as cancelled: no touch came. */
     if (code == PL_STOP_BLOCKING_WAIT) PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
     if (code == PL_STOP_BLOCKING_WAIT_POINT)

@@ -53,6 +53,7 @@ static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
   PalmlinkState* state = (PalmlinkState*)device->DeviceExtension;
   PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
   PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
+  PalmlinkReleaseAllPorts(state);
   RtlInitUnicodeString(&dosName, kDosName);
   IoDeleteSymbolicLink(&dosName);
   IoDeleteDevice(device);
@@ -70,6 +71,7 @@ NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath) 
   PalmlinkState* state = (PalmlinkState*)device->DeviceExtension;
   RtlZeroMemory(state, sizeof *state);
   KeInitializeSpinLock(&state->lock);
+  KeInitializeMutex(&state->portMutex, 0);
   InitializeListHead(&state->touchEventWaits);
   InitializeListHead(&state->touchPointWaits);
   PalmlinkResetState(state);

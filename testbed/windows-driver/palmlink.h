@@ -74,6 +74,8 @@ typedef struct PalmlinkPort {
   BOOLEAN used;
   LONG device;
   BOOLEAN connected;
+  BOOLEAN hold;   /* keep the port open while connected */
+  HANDLE handle;  /* the port, while held */
   LONG disconnects;
   LONG reconnects;
   char name[PALMLINK_TEST_PORT_NAME];
@@ -103,6 +105,7 @@ typedef struct PalmlinkSettings {
 
 typedef struct PalmlinkState {
   KSPIN_LOCK lock;
+  KMUTEX portMutex; /* serialises the opens and closes of held ports */
   PalmlinkSettings settings;
   PalmlinkPanel panels[PL_MAX_PANELS];
   PalmlinkInstance instances[PL_MAX_INSTANCES];
@@ -146,6 +149,16 @@ NTSTATUS PalmlinkQueueWait(PalmlinkState* state, PIRP irp, ULONG code);
 LONG PalmlinkCompleteWaits(PalmlinkState* state, ULONG code, NTSTATUS status);
 /* Completes the waits of FILE (a closing handle) as cancelled. */
 void PalmlinkCompleteFileWaits(PalmlinkState* state, PFILE_OBJECT file);
+
+/* ports.c: port holding, at passive level without the lock held. Opens or
+ * closes the held port of DEVICE to match its port record. */
+void PalmlinkSyncPort(PalmlinkState* state, LONG device);
+void PalmlinkSetPortHolding(PalmlinkState* state, LONG device, BOOLEAN hold);
+/* Closes every held port (the records stay). */
+void PalmlinkReleaseAllPorts(PalmlinkState* state);
+/* requests.c: the port record of DEVICE, made when CREATE; NULL when none or
+ * the table is full. Called with the lock held. */
+PalmlinkPort* PalmlinkFindPort(PalmlinkState* state, LONG device, BOOLEAN create);
 
 /* test_control.c: a private test request; FALSE when CODE is not one. */
 BOOLEAN PalmlinkIsTestCode(ULONG code);

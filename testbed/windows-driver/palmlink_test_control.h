@@ -33,6 +33,10 @@
 #define PALMLINK_TEST_WRITE_STATE PALMLINK_CODE(0x80A)
 /* In: a 32-bit device index. Out: a PalmlinkTestPort. */
 #define PALMLINK_TEST_READ_PORT PALMLINK_CODE(0x80B)
+/* In: a PalmlinkTestPortHolding. With `hold` set the driver keeps the device's
+ * port ("\\.\NAME") open without sharing while it is connected, like a driver
+ * that owns its controller; without it, it never opens the port. */
+#define PALMLINK_TEST_SET_PORT_HOLDING PALMLINK_CODE(0x80C)
 
 #define PALMLINK_PANEL_RECORD_SIZE 300u
 #define PALMLINK_MOUSE_RECORD_SIZE 6u
@@ -93,7 +97,14 @@ typedef struct PalmlinkTestPort {
   int32_t disconnects;
   int32_t reconnects;
   char name[PALMLINK_TEST_PORT_NAME]; /* NUL-terminated; empty when none */
+  uint32_t hold;  /* the driver is to hold the port while connected */
+  uint32_t held;  /* the driver has the port open now */
 } PalmlinkTestPort;
+
+typedef struct PalmlinkTestPortHolding {
+  int32_t device;
+  uint32_t hold;
+} PalmlinkTestPortHolding;
 #pragma pack(pop)
 
 #endif

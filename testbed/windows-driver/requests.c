@@ -17,6 +17,7 @@ static const PalmlinkSettings kDefaultSettings = {
     0,                               /* beeps */
 };
 
+/* Held ports must have been released first (PalmlinkReleaseAllPorts). */
 void PalmlinkResetState(PalmlinkState* state) {
   state->settings = kDefaultSettings;
   RtlZeroMemory(state->panels, sizeof state->panels);
@@ -62,7 +63,7 @@ static void Take(PalmlinkAnswer* answer, void* setting, const UCHAR* input, ULON
   RtlCopyMemory(setting, input, size);
 }
 
-static PalmlinkPort* FindPort(PalmlinkState* state, LONG device, BOOLEAN create) {
+PalmlinkPort* PalmlinkFindPort(PalmlinkState* state, LONG device, BOOLEAN create) {
   PalmlinkPort* unused = NULL;
   for (ULONG i = 0; i < PL_MAX_PORTS; ++i) {
     PalmlinkPort* port = &state->ports[i];
@@ -154,7 +155,7 @@ static void PortRequest(PalmlinkState* state, ULONG code, const UCHAR* input, UL
     if (length == 0 || inputSize < 12 || inputSize - 12 != length || input[8 + length - 1] != 0)
       return (void)Fail(answer, STATUS_INVALID_PARAMETER);
     if (length > PALMLINK_TEST_PORT_NAME) return (void)Fail(answer, STATUS_NAME_TOO_LONG);
-    PalmlinkPort* port = FindPort(state, device, TRUE);
+    PalmlinkPort* port = PalmlinkFindPort(state, device, TRUE);
     if (port == NULL) return (void)Fail(answer, STATUS_INSUFFICIENT_RESOURCES);
     RtlCopyMemory(port->name, input + 8, length);
     return;
@@ -162,7 +163,7 @@ static void PortRequest(PalmlinkState* state, ULONG code, const UCHAR* input, UL
   if (inputSize != 4) return (void)Fail(answer, STATUS_INVALID_PARAMETER);
   const LONG device = (LONG)ReadU32(input);
   if (code == PL_DISCONNECT_COMM_PORT || code == PL_RECONNECT_COMM_PORT) {
-    PalmlinkPort* port = FindPort(state, device, TRUE);
+    PalmlinkPort* port = PalmlinkFindPort(state, device, TRUE);
     if (port == NULL) return (void)Fail(answer, STATUS_INSUFFICIENT_RESOURCES);
     port->connected = code == PL_RECONNECT_COMM_PORT;
     if (port->connected)
@@ -172,7 +173,7 @@ static void PortRequest(PalmlinkState* state, ULONG code, const UCHAR* input, UL
     return;
   }
   /* The name's length, or its characters without a NUL as many as fit. */
-  const PalmlinkPort* port = FindPort(state, device, FALSE);
+  const PalmlinkPort* port = PalmlinkFindPort(state, device, FALSE);
   if (port == NULL || port->name[0] == 0) return (void)Fail(answer, STATUS_OBJECT_NAME_NOT_FOUND);
   const ULONG length = NameLength(port->name);
   if (code == PL_GET_CONNECT_COMM_PORT_NAME_LENGTH) return Reply(answer, outputSize, &length, 4);

@@ -3,7 +3,7 @@
 #include "palmlink.h"
 
 BOOLEAN PalmlinkIsTestCode(ULONG code) {
-  return code >= PALMLINK_TEST_RESET && code <= PALMLINK_TEST_READ_PORT;
+  return code >= PALMLINK_TEST_RESET && code <= PALMLINK_TEST_SET_PORT_HOLDING;
 }
 
 static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
@@ -105,6 +105,8 @@ static NTSTATUS ReadPort(const PalmlinkState* state, const UCHAR* input, Palmlin
     out->disconnects = port->disconnects;
     out->reconnects = port->reconnects;
     RtlCopyMemory(out->name, port->name, sizeof out->name);
+    out->hold = port->hold ? 1 : 0;
+    out->held = port->handle != NULL ? 1 : 0;
   }
   return STATUS_SUCCESS;
 }
@@ -164,9 +166,17 @@ NTSTATUS PalmlinkTestControl(PalmlinkState* state, ULONG code, UCHAR* buffer, UL
     *information = 4;
     return STATUS_SUCCESS;
   }
+  if (code == PALMLINK_TEST_SET_PORT_HOLDING) {
+    PalmlinkTestPortHolding holding;
+    if (inputSize != sizeof holding) return STATUS_INVALID_PARAMETER;
+    RtlCopyMemory(&holding, buffer, sizeof holding);
+    PalmlinkSetPortHolding(state, holding.device, holding.hold != 0);
+    return STATUS_SUCCESS;
+  }
   if (code == PALMLINK_TEST_RESET) {
     PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
     PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
+    PalmlinkReleaseAllPorts(state);
   }
   if (inputSize != 0 && buffer == NULL) return STATUS_INVALID_PARAMETER;
   KIRQL irql;

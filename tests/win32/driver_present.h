@@ -80,6 +80,10 @@ class PalmlinkTestChannel {
       std::memcpy(entries.data(), buffer.data() + sizeof header, header.returned * sizeof(PalmlinkTestLogEntry));
     return entries;
   }
+  void SetPortHolding(int32_t device, bool hold) {
+    PalmlinkTestPortHolding holding{device, hold ? 1u : 0u};
+    EXPECT_TRUE(Call(PALMLINK_TEST_SET_PORT_HOLDING, &holding, sizeof holding));
+  }
   HANDLE handle() const { return handle_; }
 
  private:

@@ -1,6 +1,7 @@
-// A 4-point calibration with the driver present and the simulated controller on
-// a serial port: the tool takes the port from the driver, measures the four
-// corners, stores them in the driver's record and hands the port back.
+// With the driver present and the simulated controller on a serial port that the
+// driver holds: the port hand-over, and a 4-point calibration that takes the port
+// from the driver, measures the four corners, stores them in the driver's record
+// and hands the port back.
 #include "controller_on_port.h"
 #include "driver_present.h"
 #include "message_window.h"
@@ -11,7 +12,7 @@ constexpr UINT kDoneMessage = WM_APP + 9;
 constexpr uint32_t kDisconnect = 0x80000400, kReconnect = 0x80000404;
 constexpr uint32_t kSetPanel = 0x8000040C, kGetPanel = 0x80000410;
 
-class DriverPresentCalibration : public DriverPresent {
+class DriverPresentWithController : public DriverPresent {
  protected:
   const char* port = nullptr;
   void SetUp() override {
@@ -19,7 +20,33 @@ class DriverPresentCalibration : public DriverPresent {
     if (port == nullptr) GTEST_SKIP() << "VANTRIX_TEST_COM is not set: no controller to touch";
     DriverPresent::SetUp();
   }
+  void TearDown() override {
+    if (port != nullptr && dll != nullptr) driver.SetPortHolding(0, false);
+  }
+  // Device 0's port is the controller's, and the driver holds it while connected.
+  void HoldThePort() {
+    ASSERT_EQ(dll->Get<VX_FN(AssignCommPortName)>("_AssignCommPortName@8")(0, port), 1);
+    driver.SetPortHolding(0, true);
+    ASSERT_EQ(driver.Port(0).held, 1u);
+  }
+  int ControllerAnswers() { return dll->Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port); }
 };
+
+// The driver holds the port only while it is connected: a disconnect lets go of
+// it, and the library reaches the controller then; a reconnect takes it again.
+// (Wine does not refuse a second exclusive open of a serial port that a driver
+// holds, so the refusal itself is not observable here.)
+TEST_F(DriverPresentWithController, PortHeldOnlyWhileConnected) {
+  HoldThePort();
+  ASSERT_EQ(dll->Get<VX_FN(DisConnectCommPort)>("_DisConnectCommPort@4")(0), 1);
+  EXPECT_EQ(driver.Port(0).held, 0u);
+  EXPECT_EQ(ControllerAnswers(), 1);
+  ASSERT_EQ(dll->Get<VX_FN(ReConnectCommPort)>("_ReConnectCommPort@4")(0), 1);
+  EXPECT_EQ(driver.Port(0).held, 1u);
+  driver.SetPortHolding(0, false);
+  EXPECT_EQ(driver.Port(0).held, 0u);
+  EXPECT_EQ(ControllerAnswers(), 1);
+}
 
 // The position of the first request with CODE in LOG at or after FROM; -1 if none.
 int Find(const std::vector<PalmlinkTestLogEntry>& log, uint32_t code, int from) {
@@ -28,25 +55,28 @@ int Find(const std::vector<PalmlinkTestLogEntry>& log, uint32_t code, int from) 
   return -1;
 }
 
-TEST_F(DriverPresentCalibration, FourCornersArriveInTheDriversRecord) {
+TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   // A record whose every byte is known, with the 25-point correction off.
   DevicePanelParameter before{};
   before.device = 0;
   for (size_t i = 0; i < sizeof before.body; ++i) before.body[i] = static_cast<uint8_t>(i * 7 + 1);
   before.body[64 - 4] &= 0xFE;
   ASSERT_EQ(dll->Get<VX_FN(SetDevicePanelParameter)>("_SetDevicePanelParameter@4")(&before), 1);
+  // The touches are asked for before the driver takes the port.
+  ASSERT_TRUE(PlayTouches(*dll, port, 1200, {{104, 104, 60}, {1944, 104, 60}, {1944, 1944, 60}, {104, 1944, 60}}));
+  HoldThePort();
   driver.ClearLog();
 
   MessageWindow caller;
   ASSERT_NE(caller.handle(), nullptr);
-  ASSERT_TRUE(PlayTouches(*dll, port, 800, {{104, 104, 60}, {1944, 104, 60}, {1944, 1944, 60}, {104, 1944, 60}}));
   ASSERT_EQ(dll->Get<VX_FN(Do4PtsCalibration)>("_Do4PtsCalibration@24")(GetModuleHandleA(nullptr), port, 0, 0,
                                                                         caller.handle(), kDoneMessage),
             1);
   ASSERT_TRUE(PumpUntil([&] { return !caller.Only(kDoneMessage).empty(); }, 10000));
   EXPECT_EQ(caller.Only(kDoneMessage)[0].wParam, 1u);
-  // The port goes back to the driver 100 ms after the close.
+  // The port goes back to the driver 100 ms after the close, and it holds it again.
   ASSERT_TRUE(PumpUntil([&] { return driver.Port(0).reconnects == 1; }, 2000));
+  EXPECT_EQ(driver.Port(0).held, 1u);
 
   const std::vector<PalmlinkTestLogEntry> log = driver.Log();
   const int disconnect = Find(log, kDisconnect, 0);
