@@ -10,7 +10,7 @@ namespace {
 
 using Commands = ControllerOnPort;
 
-// A string object as the library fills it, released when the library unloads.
+// The text a string object holds.
 std::string Text(const VantrixString& s) { return s.text != nullptr ? s.text : ""; }
 
 TEST_F(Commands, ProbeAndTexts) {
@@ -24,7 +24,7 @@ TEST_F(Commands, ProbeAndTexts) {
                         {"_GetControllerType@12", "SERIAL"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    VantrixString text{};
+    VantrixString& text = ReusedText();
     auto query = dll.Get<VX_FN(GetFirmwareVersion)>(c.name);
     EXPECT_EQ(query(port, 1, &text), 1);
     EXPECT_EQ(Text(text), c.expected);
@@ -114,9 +114,10 @@ TEST_F(Commands, MissingPortFailsAtOnce) {
   const char* missing = "COM199";
   const DWORD start = GetTickCount();
   EXPECT_EQ(dll.Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(missing), 0);
-  VantrixString text{};
+  VantrixString& text = ReusedText();
+  const char* before = text.text;
   EXPECT_EQ(dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12")(missing, 1, &text), 0);
-  EXPECT_EQ(text.text, nullptr);
+  EXPECT_EQ(text.text, before);
   uint8_t four[4] = {9, 9, 9, 9};
   EXPECT_EQ(dll.Get<VX_FN(GetThreshold)>("_GetThreshold@12")(missing, 1, four), 0);
   EXPECT_EQ(four[0], 9);

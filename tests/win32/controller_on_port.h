@@ -16,6 +16,14 @@
 
 inline const char* ControllerPortName() { return std::getenv("VANTRIX_TEST_COM"); }
 
+// The string object the tests hand to the text exports. The library keeps the
+// last text it stored in an object until the next call with that object, so the
+// tests use this one object throughout: at most one text is held at any time.
+inline VantrixString& ReusedText() {
+  static VantrixString text{};
+  return text;
+}
+
 class ControllerOnPort : public ::testing::Test {
  protected:
   VantrixDll dll;

@@ -39,8 +39,7 @@ TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
       {"a probe", true, [&] { dll.Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port); }},
       {"a text query", true,
        [&] {
-         VantrixString text{};
-         dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12")(port, 1, &text);
+         dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12")(port, 1, &ReusedText());
        }},
       {"a working port", true,
        [&] {

@@ -46,12 +46,13 @@ bool SerialOpensAreShared() {
 }
 
 TEST_F(WorkingPort, HoldsThePortAgainstCommandsUntilClosed) {
-  VantrixString text{};
+  VantrixString& text = ReusedText();
   auto version = dll.Get<VX_FN(GetFirmwareVersion)>("_GetFirmwareVersion@12");
   auto close = dll.Get<VX_FN(CloseWorkingCommPort)>("CloseWorkingCommPort");
   if (!SerialOpensAreShared()) {
+    const char* before = text.text;
     EXPECT_EQ(version(port, 1, &text), 0);
-    EXPECT_EQ(text.text, nullptr);
+    EXPECT_EQ(text.text, before);
     EXPECT_EQ(dll.Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port), 0);
     int32_t second = 12345;
     EXPECT_EQ(dll.Get<VX_FN(CreateWorkingCommPort)>("CreateWorkingCommPort")(port, &second, 1), 0);
