@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <initializer_list>
 #include <vector>
 
 #include "Vantrix.h"
@@ -45,7 +44,7 @@ struct PlayedTouch {
 
 // The server's private packet that plays TOUCHES after DELAYMS (in steps of
 // 100 ms), each followed by a release and a 200 ms pause. At most four touches.
-inline std::vector<uint8_t> TouchScriptPacket(int delayMs, std::initializer_list<PlayedTouch> touches) {
+inline std::vector<uint8_t> TouchScriptPacket(int delayMs, const std::vector<PlayedTouch>& touches) {
   std::vector<uint8_t> packet{0x0A, 0, 'z', static_cast<uint8_t>(delayMs / 100)};
   for (const PlayedTouch& t : touches) {
     packet.push_back(static_cast<uint8_t>(t.rawX / 8));
@@ -58,7 +57,7 @@ inline std::vector<uint8_t> TouchScriptPacket(int delayMs, std::initializer_list
 
 // Asks the server on PORT to play touches, through the raw command export.
 inline bool PlayTouches(const VantrixDll& dll, const char* port, int delayMs,
-                        std::initializer_list<PlayedTouch> touches) {
+                        const std::vector<PlayedTouch>& touches) {
   std::vector<uint8_t> packet = TouchScriptPacket(delayMs, touches);
   return dll.Get<VX_FN(WriteTouchCmd)>("_WriteTouchCmd@16")(port, 1, packet.data(),
                                                              static_cast<int32_t>(packet.size())) == 1;

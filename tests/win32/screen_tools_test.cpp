@@ -4,7 +4,9 @@
 // their outcome is read from the notification message and the export results.
 // Without a driver the tools still run: nothing can be stored, so a calibration
 // that measured its corners still reports wParam 0.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "controller_on_port.h"
 #include "message_window.h"
@@ -173,6 +175,30 @@ TEST_F(ScreenToolsWithTouches, FourPointRunEndsAfterFourAcceptedTouches) {
   EXPECT_EQ(done[0].wParam, stored);  // measured; stored only when a driver is there
   EXPECT_EQ(done[0].lParam, 0);
   EXPECT_EQ(FindWindowA("Calibration4Points", nullptr), nullptr);
+  ExpectPortReturned();
+}
+
+// The 25-point run the same way: 25 accepted touches, row by row from the bottom.
+TEST_F(ScreenToolsWithTouches, GridRunEndsAfterTwentyFiveAcceptedTouches) {
+  const WPARAM stored = dll.Get<StdInt0>("_IsDriverOpen@0")() == 1 ? 1 : 0;
+  const int grid[5] = {104, 560, 1024, 1488, 1944};
+  std::vector<PlayedTouch> touches;
+  for (int row = 0; row < 5; ++row)
+    for (int column = 0; column < 5; ++column) touches.push_back({grid[column], grid[row], 52});
+  // Four touches a packet; the first waits until the tool has the port, the
+  // others follow it in order.
+  for (size_t i = 0; i < touches.size(); i += 4) {
+    const std::vector<PlayedTouch> some(touches.begin() + i, touches.begin() + std::min(i + 4, touches.size()));
+    ASSERT_TRUE(PlayTouches(dll, port, i == 0 ? 800 : 0, some));
+  }
+  const DWORD start = GetTickCount();
+  ASSERT_EQ(Start("_Do25PtsCalibration@24", caller.handle()), 1);
+  ASSERT_TRUE(WaitForDone(30000));
+  EXPECT_LT(GetTickCount() - start, 19000u);  // ended by the touches, not by its 20 s time-out
+  const auto done = caller.Only(kDoneMessage);
+  ASSERT_EQ(done.size(), 1u);
+  EXPECT_EQ(done[0].wParam, stored);
+  EXPECT_EQ(FindWindowA("Calibration25Points", nullptr), nullptr);
   ExpectPortReturned();
 }
 
