@@ -183,6 +183,10 @@ void CPort::StopReader() {
     stopRequested = 1;
   }
   if (thread == nullptr) return;
+  // Stopped from inside a window procedure that is handling a packet this
+  // reader sent: release the reader's SendMessageA first, or it could never
+  // see the stop while this thread waits for it.
+  if (InSendMessage()) ReplyMessage(0);
   DWORD state = 0;
   while (GetExitCodeThread(thread, &state) && state == STILL_ACTIVE && threadExited == 0) {
     // The reader may be inside a SendMessageA to a window of this thread:

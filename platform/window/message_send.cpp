@@ -26,9 +26,12 @@ void DeliverSentMessages(Queue& queue) {
         CompleteSentLocked(*sent, 0);
         continue;
       }
+      queue.handling.push_back(sent);
     }
     LRESULT result = CallProcedure(*target, sent->message, sent->wParam, sent->lParam);
     std::lock_guard<std::mutex> lock(state.lock);
+    queue.handling.pop_back();
+    // A no-op when the procedure already replied with ReplyMessage.
     CompleteSentLocked(*sent, result);
   }
 }

@@ -119,6 +119,9 @@ struct Queue {
   bool alive = true;
   std::deque<QueuedMessage> posted;  // change only through the calls below
   std::deque<std::shared_ptr<SentMessage>> incoming;  // sent by other threads
+  // Sent messages whose window procedures are running on this thread, innermost
+  // last: what InSendMessage and ReplyMessage look at.
+  std::vector<std::shared_ptr<SentMessage>> handling;
   bool quitPending = false;
   int quitCode = 0;
   std::vector<Timer> timers;

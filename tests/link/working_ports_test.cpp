@@ -113,6 +113,24 @@ TEST(WorkingPort, APacketHandlerMayRegisterOnTheSamePort) {
   EXPECT_EQ(registered, 1);
 }
 
+TEST(WorkingPort, APacketHandlerMayCloseThePortThatSentThePacket) {
+  vx::testing::ControllerFixture controller(Attachment::Serial);
+  int32_t key = 0;
+  ASSERT_EQ(CreateWorkingCommPort(controller.portName().c_str(), &key, 0), 1);
+  std::atomic<int> closed{-1};
+  TestWindow window(TestWindow::Owner::OwnThread, [&](TestWindow&, const TestWindow::Message&) {
+    // Inside the reader's synchronous delivery: closing waits for that reader.
+    int unset = -1;
+    closed.compare_exchange_strong(unset, CloseWorkingCommPort(key));
+  });
+  ASSERT_EQ(RegisterCommNotification(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
+  controller.firmware().Inject({0x0A, 0x01, 'A'});
+  ASSERT_TRUE(window.WaitFor(1, 2s));
+  for (int i = 0; i < 300 && closed == -1; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(CloseWorkingCommPort(key), 0);  // already gone
+}
+
 TEST(WorkingPort, DestroyingTheRegistryClosesEveryPortStillOpen) {
   vx::testing::ControllerFixture serial(Attachment::Serial);
   vx::testing::ControllerFixture ps2(Attachment::Ps2);
