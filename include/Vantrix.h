@@ -261,8 +261,9 @@ VANTRIX_API int VANTRIX_CDECL GainCalibration(void); /* always 1 */
  *   0x08 touching reports, posted: wParam the key, lParam X | Y << 16
  *   0x10 released reports, posted: wParam the key, lParam X | Y << 16
  * Coordinates are the controller's 11-bit values times 32. A handler of a sent
- * (0x04) message may register and unregister, but must not close the port it
- * came from: the close waits for the port's reader, which waits for the handler. */
+ * (0x04) message may register, unregister, and close the port it came from; a
+ * close from inside the handler releases the reader's send first, so the packet
+ * bytes are no longer valid after the close. */
 #define VANTRIX_NOTIFY_REPORT 0x02
 #define VANTRIX_NOTIFY_PACKET 0x04
 #define VANTRIX_NOTIFY_TOUCHING 0x08
