@@ -5,6 +5,7 @@
 
 #include "Vantrix.h"
 #include "driver/library_objects.h"
+#include "driver/module_state_scope.h"
 #include "screen/mouse_mode_window.h"
 #include "screen/screen_tool.h"
 #include "screen/tool_drawing.h"
@@ -107,7 +108,7 @@ LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 
 VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance) {
   using namespace screen;
-  AFX_MAINTAIN_STATE2 moduleState(&LibraryModuleState());
+  ModuleStateScope moduleState;
   const HINSTANCE module = static_cast<HINSTANCE>(instance);
   RegisterToolClass(module, kPivotTestClass, PivotProcedure);
   HWND window = CreateWindowExA(0, kPivotTestClass, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,

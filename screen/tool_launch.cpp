@@ -1,12 +1,13 @@
 #include "screen/tool_launch.h"
 
 #include "driver/library_objects.h"
+#include "driver/module_state_scope.h"
 #include "screen/tool_window_messages.h"
 
 namespace screen {
 
 int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments) {
-  AFX_MAINTAIN_STATE2 moduleState(&LibraryModuleState());
+  ModuleStateScope moduleState;
   const HINSTANCE module = static_cast<HINSTANCE>(arguments.instance);
   RegisterToolClass(module, kind.className, kind.procedure);
   ScreenTool* tool = NewScreenTool(arguments.device, arguments.portName, arguments.pnpPort);
