@@ -206,12 +206,15 @@ PalmlinkDriver::Answer PalmlinkDriver::Handle(DWORD code, const std::vector<uint
     // ---- device instances ----
     case palmlink::kCreateDeviceInstance: {
       if (input.empty() || input.back() != 0) return fail(ERROR_INVALID_PARAMETER);
+      // No instance is made whose number cannot be handed back.
+      if (outputSize < sizeof(int32_t)) return fail(ERROR_INSUFFICIENT_BUFFER);
       const int32_t number = nextInstance_++;
       instances_.push_back({number, std::string(reinterpret_cast<const char*>(input.data())), {}});
       return reply(Bytes(number));
     }
     case palmlink::kAddPnPDeviceInstance: {
       if (input.empty()) return fail(ERROR_INVALID_PARAMETER);
+      if (outputSize < sizeof(int32_t)) return fail(ERROR_INSUFFICIENT_BUFFER);
       const int32_t number = nextInstance_++;
       instances_.push_back({number, std::string(), input});
       return reply(Bytes(number));

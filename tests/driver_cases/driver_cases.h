@@ -184,7 +184,10 @@ inline const std::vector<Case>& Cases() {
         Req(kRemovePnP, U32({3}), 0, 0), Req(kInstanceList, {}, 16, 4, U32({2})),
         Req(kCreateInstance, Text("ARM", true), 4, 4, U32({4})), Req(kInstanceCount, {}, 4, 4, U32({2})),
         Fails(kCreateInstance, Text("NONUL", false), 4, kInvalidParameter),
-        Fails(kAddPnP, {}, 4, kInvalidParameter)}},
+        Fails(kAddPnP, {}, 4, kInvalidParameter),
+        // No instance is made whose number cannot be handed back.
+        Fails(kCreateInstance, Text("TINY", true), 2, kInsufficientBuffer),
+        Fails(kAddPnP, Bytes{1, 2}, 0, kInsufficientBuffer), Req(kInstanceCount, {}, 4, 4, U32({2}))}},
       {"UnknownCodesFail",
        {Fails(Code(0x105), {}, 4, kInvalidFunction), Fails(Code(0x138), U32({1}), 0, kInvalidFunction),
         Fails(Code(0x13A), {}, 0, kInvalidFunction)}},
