@@ -19,3 +19,4 @@ if(VANTRIX_TESTS AND VANTRIX_WIN32_TEST_SOURCES AND EXISTS /usr/src/googletest/C
   add_dependencies(vantrix_win32_tests Vantrix)
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsDriver.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsConformance.cmake)

@@ -52,6 +52,7 @@ if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
   cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$out/linux" --target vantrix-ptyserve -j "$jobs"
   "$root/scripts/test-wine.sh" "$out/mingw" "$out/linux"
+  "$root/scripts/test-wine-platform.sh" "$out/mingw"
 fi
 if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
   banner "fuzz: short runs"

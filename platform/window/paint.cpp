@@ -1,27 +1,66 @@
 // InvalidateRect, UpdateWindow, BeginPaint and EndPaint: each window keeps its
 // update region as a bounding rectangle, plus whether it is to be erased.
+#include <vector>
+
 #include "win32/api.h"
 #include "window/window_state.h"
 
 using namespace vx::platform::window;
 
-BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
-  State& state = GetState();
-  std::lock_guard<std::mutex> lock(state.lock);
-  if (hWnd == nullptr) {
-    // Every window of every thread. The rectangle is in screen coordinates then.
-    for (auto& entry : state.windows) {
-      Window& window = *entry.second;
-      if (lpRect == nullptr) {
-        InvalidateLocked(window, nullptr, bErase != FALSE);
-        continue;
-      }
-      RECT local{lpRect->left - window.rect.left, lpRect->top - window.rect.top, lpRect->right - window.rect.left,
-                 lpRect->bottom - window.rect.top};
-      InvalidateLocked(window, &local, bErase != FALSE);
+namespace {
+
+// Invalidates every window of every thread (RECT in screen coordinates) and
+// returns those now waiting to be erased.
+std::vector<HWND> InvalidateAllLocked(const RECT* screenRect, bool erase) {
+  std::vector<HWND> toErase;
+  for (auto& entry : GetState().windows) {
+    Window& window = *entry.second;
+    if (screenRect == nullptr) {
+      InvalidateLocked(window, nullptr, erase);
+    } else {
+      RECT local{screenRect->left - window.rect.left, screenRect->top - window.rect.top,
+                 screenRect->right - window.rect.left, screenRect->bottom - window.rect.top};
+      InvalidateLocked(window, &local, erase);
     }
+    if (window.invalid && window.erase) toErase.push_back(window.handle);
+  }
+  return toErase;
+}
+
+// Erases a window's background at once, in its own thread through WM_ERASEBKGND,
+// instead of at its next BeginPaint; a window that leaves the background
+// unerased keeps the request for BeginPaint (fErase).
+void EraseNow(HWND hwnd) {
+  {
+    std::lock_guard<std::mutex> lock(GetState().lock);
+    std::shared_ptr<Window> window = LookupLocked(hwnd);
+    if (!window || !window->erase) return;
+    window->erase = false;
+  }
+  HDC dc = GetDC(hwnd);
+  const bool erased = dc != nullptr && SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0;
+  if (dc != nullptr) ReleaseDC(hwnd, dc);
+  if (erased) return;
+  std::lock_guard<std::mutex> lock(GetState().lock);
+  std::shared_ptr<Window> window = LookupLocked(hwnd);
+  if (window && window->invalid) window->erase = true;
+}
+
+}  // namespace
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
+  if (hWnd == nullptr) {
+    // As on Win32, the backgrounds of all windows are erased before the call
+    // returns; each window still gets its WM_PAINT.
+    std::vector<HWND> toErase;
+    {
+      std::lock_guard<std::mutex> lock(GetState().lock);
+      toErase = InvalidateAllLocked(lpRect, bErase != FALSE);
+    }
+    for (HWND hwnd : toErase) EraseNow(hwnd);
     return TRUE;
   }
+  std::lock_guard<std::mutex> lock(GetState().lock);
   std::shared_ptr<Window> window = LookupLocked(hWnd);
   if (!window) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);

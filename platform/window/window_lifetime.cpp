@@ -103,6 +103,10 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return nullptr;
   }
+  // The proposed client area, asked for between WM_NCCREATE and WM_CREATE as on
+  // Win32. Windows here have no frame, so the answer changes nothing.
+  RECT proposed = rect;
+  CallProcedure(*window, WM_NCCALCSIZE, FALSE, reinterpret_cast<LPARAM>(&proposed));
   if (CallProcedure(*window, WM_CREATE, 0, createParam) == -1) {
     // Creation refused: the window is destroyed with the usual messages.
     DestroyWindow(hwnd);

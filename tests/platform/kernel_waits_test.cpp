@@ -136,10 +136,12 @@ TEST(KernelWaits, ClosingAHandleDuringAWaitKeepsItsObjectAlive) {
 }
 
 TEST(KernelTime, TickCountAdvancesWithSleep) {
+  // The tick count moves in steps of the system timer (10 to 16 ms on Win32),
+  // so two readings around a sleep may differ by up to two steps less.
   DWORD start = GetTickCount();
-  Sleep(50);
+  Sleep(100);
   DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 45u);
+  EXPECT_GE(elapsed, 68u);
   EXPECT_LT(elapsed, 2000u);
 }
 

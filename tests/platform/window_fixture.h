@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "win32/api.h"
+#include "Win32Api.h"
 
 namespace vx::test {
 

@@ -3,8 +3,6 @@
 #include <cctype>
 #include <thread>
 
-#include "platform/screen.h"
-#include "platform/window_internal.h"
 #include "window_fixture.h"
 
 namespace vx::test {
@@ -43,9 +41,10 @@ TEST(WindowLifecycle, CreateSendsCreationMessagesInsideWithUserDataStillZero) {
   HWND hwnd = CreateWindowExA(0, cls.name(), "t", WS_POPUP, 10, 20, 300, 200, nullptr, nullptr, nullptr, &param);
   ASSERT_NE(hwnd, nullptr);
   EXPECT_EQ(seen.hwnd, hwnd);
-  ASSERT_GE(seen.order.size(), 2u);
+  ASSERT_GE(seen.order.size(), 3u);
   EXPECT_EQ(seen.order[0], static_cast<UINT>(WM_NCCREATE));
-  EXPECT_EQ(seen.order[1], static_cast<UINT>(WM_CREATE));
+  EXPECT_EQ(seen.order[1], static_cast<UINT>(WM_NCCALCSIZE));
+  EXPECT_EQ(seen.order[2], static_cast<UINT>(WM_CREATE));
   EXPECT_EQ(seen.userDataAtCreate, 0);
   EXPECT_TRUE(seen.isWindowAtCreate);
   EXPECT_EQ(seen.create.lpCreateParams, &param);
@@ -58,7 +57,8 @@ TEST(WindowLifecycle, CreateSendsCreationMessagesInsideWithUserDataStillZero) {
   int tool = 0;
   SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&tool));
   EXPECT_EQ(GetWindowLongPtrA(hwnd, GWLP_USERDATA), reinterpret_cast<LONG_PTR>(&tool));
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)), static_cast<DWORD>(WS_POPUP));
+  // Win32 gives every top-level window WS_CLIPSIBLINGS as well.
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(hwnd, GWL_STYLE)) & ~DWORD{WS_CLIPSIBLINGS}, static_cast<DWORD>(WS_POPUP));
   EXPECT_TRUE(DestroyWindow(hwnd));
   t_observed = nullptr;
 }
@@ -71,8 +71,10 @@ TEST(WindowLifecycle, CreateRefusedByWmCreateIsDestroyed) {
   EXPECT_EQ(cls.Create(nullptr), nullptr);
   ASSERT_NE(seen.hwnd, nullptr);
   EXPECT_FALSE(IsWindow(seen.hwnd));
-  std::vector<UINT> tail(seen.order.end() - 2, seen.order.end());
-  EXPECT_EQ(tail, (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+  // WM_NCDESTROY is the last message; whether WM_DESTROY comes first is not
+  // documented (Wine sends none), so it may come once at most.
+  EXPECT_EQ(seen.order.back(), static_cast<UINT>(WM_NCDESTROY));
+  EXPECT_LE(std::count(seen.order.begin(), seen.order.end(), static_cast<UINT>(WM_DESTROY)), 1);
   // The class has no window left and can go.
   EXPECT_TRUE(UnregisterClassA(cls.name(), nullptr));
   t_observed = nullptr;
@@ -98,7 +100,10 @@ TEST(WindowLifecycle, ClassRegisteredTwiceKeepsTheFirst) {
   EXPECT_EQ(CreateWindowExA(0, "NoSuchClassAnywhere", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr,
                             nullptr),
             nullptr);
+#ifndef _WIN32
+  // Win32 reports ERROR_CANNOT_FIND_WND_CLASS; Wine reports ERROR_CLASS_DOES_NOT_EXIST.
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_CANNOT_FIND_WND_CLASS));
+#endif
 }
 
 TEST(WindowLifecycle, CloseThroughDefWindowProcDestroysWithTimersAndQueuedMessages) {
@@ -139,9 +144,6 @@ TEST(WindowLifecycle, OnlyTheOwnerThreadDestroys) {
 }
 
 TEST(WindowLifecycle, ShowAndPlacement) {
-  ASSERT_TRUE(platform::SetScreenSize(800, 600));
-  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
-  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
   Recorder recorder;
   TestClass cls;
   // Popup with every value defaulted: (0, 0), no size, as Win32 gives popups.
@@ -150,7 +152,10 @@ TEST(WindowLifecycle, ShowAndPlacement) {
   ASSERT_NE(hwnd, nullptr);
   RECT rect;
   ASSERT_TRUE(GetWindowRect(hwnd, &rect));
+  EXPECT_EQ(rect.left, 0);
+  EXPECT_EQ(rect.top, 0);
   EXPECT_EQ(rect.right - rect.left, 0);
+  EXPECT_EQ(rect.bottom - rect.top, 0);
 
   EXPECT_FALSE(IsWindowVisible(hwnd));
   EXPECT_FALSE(ShowWindow(hwnd, SW_SHOW));  // previously hidden
@@ -166,31 +171,21 @@ TEST(WindowLifecycle, ShowAndPlacement) {
   RECT client;
   ASSERT_TRUE(GetWindowRect(hwnd, &rect));
   ASSERT_TRUE(GetClientRect(hwnd, &client));
+  const int width = GetSystemMetrics(SM_CXSCREEN);
+  const int height = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
   EXPECT_EQ(rect.left, 0);
   EXPECT_EQ(rect.top, 0);
-  EXPECT_EQ(rect.right, 800);
-  EXPECT_EQ(rect.bottom, 600);
-  EXPECT_EQ(client.right, 800);
-  EXPECT_EQ(client.bottom, 600);
-
-  // A later non-topmost window stays below the topmost one.
-  Recorder other;
-  HWND below = cls.Create(&other, WS_POPUP | WS_VISIBLE);
-  auto order = platform::VisibleWindowsBottomToTop();
-  auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
-  EXPECT_LT(at(below), at(hwnd));
-  platform::WindowSurfaceInfo info{};
-  ASSERT_TRUE(platform::QueryWindowSurface(hwnd, &info));
-  EXPECT_TRUE(info.visible);
-  EXPECT_EQ(info.client.right, 800);
-  EXPECT_EQ(info.background, GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(rect.right, width);
+  EXPECT_EQ(rect.bottom, height);
+  EXPECT_EQ(client.right, width);
+  EXPECT_EQ(client.bottom, height);
 
   DWORD pid = 0;
   EXPECT_EQ(GetWindowThreadProcessId(hwnd, &pid), GetCurrentThreadId());
   EXPECT_NE(pid, 0u);
-  DestroyWindow(below);
   DestroyWindow(hwnd);
-  platform::SetScreenSize(1024, 768);
 }
 
 TEST(WindowLifecycle, FindWindowByClassAndTitleAcrossThreads) {

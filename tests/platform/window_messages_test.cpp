@@ -67,6 +67,9 @@ TEST(WindowMessages, PostsFromAnotherThreadArriveInOrder) {
   DestroyWindow(hwnd);
 }
 
+// Linux only: Wine has no limit, where Win32 documents 10,000 posted messages
+// per queue and ERROR_NOT_ENOUGH_QUOTA beyond.
+#ifndef _WIN32
 TEST(WindowMessages, QueueHoldsTenThousandPostedMessages) {
   TestClass cls;
   Recorder recorder;
@@ -86,6 +89,7 @@ TEST(WindowMessages, QueueHoldsTenThousandPostedMessages) {
   DestroyWindow(hwnd);
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
 }
+#endif
 
 TEST(WindowMessages, SendAcrossThreadsIsHandledByTheOwnerWhileTheSenderWaits) {
   TestClass cls;

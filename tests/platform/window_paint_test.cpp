@@ -1,4 +1,5 @@
 // Update regions, WM_PAINT, BeginPaint/EndPaint and WM_ERASEBKGND.
+#include <atomic>
 #include <future>
 #include <thread>
 
@@ -83,29 +84,39 @@ TEST(WindowPaint, UpdateWindowPaintsAtOnce) {
   DestroyWindow(hwnd);
 }
 
-TEST(WindowPaint, InvalidateAllReachesWindowsOfEveryThread) {
+TEST(WindowPaint, InvalidateAllErasesEveryThreadsWindowsAtOnceAndPaintsThemLater) {
   TestClass cls;
   Recorder mine, theirs;
   HWND local = cls.Create(&mine, WS_POPUP | WS_VISIBLE);
   Drain();
   std::promise<HWND> made;
-  std::promise<void> invalidated;
-  auto invalidatedFuture = invalidated.get_future();
+  std::atomic<bool> invalidated{false};
+  std::size_t theirPaints = 0;
   std::thread other([&] {
-    HWND hwnd = cls.Create(&theirs, WS_POPUP | WS_VISIBLE);
+    // Beside the other window, so that neither uncovers the other.
+    HWND hwnd = cls.Create(&theirs, WS_POPUP | WS_VISIBLE, RECT{300, 0, 500, 100});
     Drain();
+    const std::size_t before = theirs.Count(WM_PAINT);
     made.set_value(hwnd);
-    invalidatedFuture.wait();
+    // Pumps while the main thread invalidates: the erase is sent to this thread.
+    PumpUntil([&] { return invalidated.load(); }, 5s);
     Drain();
+    theirPaints = theirs.Count(WM_PAINT) - before;
     DestroyWindow(hwnd);
   });
-  made.get_future().wait();
-  const std::size_t theirsBefore = theirs.Count(WM_PAINT);
+  HWND their = made.get_future().get();
+  const std::size_t mineErased = mine.Count(WM_ERASEBKGND);
+  const std::size_t theirsErased = theirs.Count(WM_ERASEBKGND);
   ASSERT_TRUE(InvalidateRect(nullptr, nullptr, TRUE));
-  invalidated.set_value();
+  // Erased before the call returned, in each window's own thread.
+  EXPECT_EQ(mine.Count(WM_ERASEBKGND), mineErased + 1);
+  EXPECT_EQ(theirs.Count(WM_ERASEBKGND), theirsErased + 1);
+  invalidated = true;
+  PostMessageA(their, WM_NULL, 0, 0);  // wakes its pump to see the flag
   other.join();
   EXPECT_EQ(MessagesOf(Drain()), (std::vector<UINT>{WM_PAINT}));
-  EXPECT_EQ(theirs.Count(WM_PAINT), theirsBefore + 1);
+  EXPECT_EQ(mine.Count(WM_ERASEBKGND), mineErased + 1);  // BeginPaint did not erase again
+  EXPECT_EQ(theirPaints, 1u);
   DestroyWindow(local);
 }
 

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs the platform tests that use only Win32 (vantrix_platform_conformance.exe)
+# under Wine, in a fresh prefix, under Xvfb: the same sources that test our
+# Win32 stand-in on Linux, run against a real Win32.
+# Usage: test-wine-platform.sh MINGW_BUILD_DIR [TEST_PROGRAM_ARGS...]
+set -euo pipefail
+mingw="$(cd "$1" && pwd)"
+shift
+program="$mingw/vantrix_platform_conformance.exe"
+[ -f "$program" ] || { echo "no $program: build the Windows targets first" >&2; exit 1; }
+work="$mingw/wine-platform-run"
+rm -rf "$work"; mkdir -p "$work"
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+wineboot -i >/dev/null 2>&1
+# Xvfb has no window manager: unmanaged windows need none to be shown or closed.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+# The desktop process started without a display must not serve the tests.
+timeout 30 wineserver -w 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+cp "$program" "$work/"
+
+cd "$work"
+set +e
+# A display number of its own, so that a Wine run of other tests at the same
+# time does not race for the first free one.
+timeout 600 xvfb-run -n "$((100 + $$ % 800))" -a -s "-screen 0 1024x768x24" wine vantrix_platform_conformance.exe --gtest_color=no "$@" 2>&1 \
+  | tr -d '\r' | tee "$work/tests.log"
+status="${PIPESTATUS[0]}"
+set -e
+grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q '^\[  FAILED  \]' "$work/tests.log" || status=1
+exit "$status"
