@@ -212,6 +212,9 @@ TEST_F(DrawTestTest, ClearWipesTheDrawingOnlyForAStrokeStartedInside) {
 
 TEST_F(DrawTestTest, IdleTimeOutCountsBothTimersAndOnlyTouchesResetIt) {
   HWND window = StartTool();
+  // Both real timers stop first, so that on a slow run no real tick adds to the count.
+  KillTimer(window, 0);
+  KillTimer(window, 2);
   Ticks(window, 0, 100);
   Ticks(window, 2, 100);
   vx::platform::InjectMouseButton(window, WM_LBUTTONDOWN, 10, 10);  // the mouse does not reset it
