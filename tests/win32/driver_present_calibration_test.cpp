@@ -2,35 +2,9 @@
 // driver holds: the port hand-over, and a 4-point calibration that takes the port
 // from the driver, measures the four corners, stores them in the driver's record
 // and hands the port back.
-#include "controller_on_port.h"
-#include "driver_present.h"
-#include "message_window.h"
+#include "driver_present_controller.h"
 
 namespace {
-
-constexpr UINT kDoneMessage = WM_APP + 9;
-constexpr uint32_t kDisconnect = 0x80000400, kReconnect = 0x80000404;
-constexpr uint32_t kSetPanel = 0x8000040C, kGetPanel = 0x80000410;
-
-class DriverPresentWithController : public DriverPresent {
- protected:
-  const char* port = nullptr;
-  void SetUp() override {
-    port = ControllerPortName();
-    if (port == nullptr) GTEST_SKIP() << "VANTRIX_TEST_COM is not set: no controller to touch";
-    DriverPresent::SetUp();
-  }
-  void TearDown() override {
-    if (port != nullptr && dll != nullptr) driver.SetPortHolding(0, false);
-  }
-  // Device 0's port is the controller's, and the driver holds it while connected.
-  void HoldThePort() {
-    ASSERT_EQ(dll->Get<VX_FN(AssignCommPortName)>("_AssignCommPortName@8")(0, port), 1);
-    driver.SetPortHolding(0, true);
-    ASSERT_EQ(driver.Port(0).held, 1u);
-  }
-  int ControllerAnswers() { return dll->Get<VX_FN(IsControllerOnCommPort)>("_IsControllerOnCommPort@4")(port); }
-};
 
 // The driver holds the port only while it is connected: a disconnect lets go of
 // it, and the library reaches the controller then; a reconnect takes it again.
@@ -48,13 +22,6 @@ TEST_F(DriverPresentWithController, PortHeldOnlyWhileConnected) {
   EXPECT_EQ(ControllerAnswers(), 1);
 }
 
-// The position of the first request with CODE in LOG at or after FROM; -1 if none.
-int Find(const std::vector<PalmlinkTestLogEntry>& log, uint32_t code, int from) {
-  for (size_t i = static_cast<size_t>(from < 0 ? 0 : from); i < log.size(); ++i)
-    if (log[i].code == code) return static_cast<int>(i);
-  return -1;
-}
-
 TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   // A record whose every byte is known, with the 25-point correction off.
   DevicePanelParameter before{};
@@ -67,22 +34,19 @@ TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   HoldThePort();
   driver.ClearLog();
 
-  MessageWindow caller;
   ASSERT_NE(caller.handle(), nullptr);
-  ASSERT_EQ(dll->Get<VX_FN(Do4PtsCalibration)>("_Do4PtsCalibration@24")(GetModuleHandleA(nullptr), port, 0, 0,
-                                                                        caller.handle(), kDoneMessage),
-            1);
-  ASSERT_TRUE(PumpUntil([&] { return !caller.Only(kDoneMessage).empty(); }, 10000));
+  ASSERT_EQ(StartTool("_Do4PtsCalibration@24"), 1);
+  ASSERT_TRUE(WaitForDone(10000));
   EXPECT_EQ(caller.Only(kDoneMessage)[0].wParam, 1u);
   // The port goes back to the driver 100 ms after the close, and it holds it again.
   ASSERT_TRUE(PumpUntil([&] { return driver.Port(0).reconnects == 1; }, 2000));
   EXPECT_EQ(driver.Port(0).held, 1u);
 
   const std::vector<PalmlinkTestLogEntry> log = driver.Log();
-  const int disconnect = Find(log, kDisconnect, 0);
-  const int get = Find(log, kGetPanel, disconnect);
-  const int set = Find(log, kSetPanel, get);
-  const int reconnect = Find(log, kReconnect, set);
+  const int disconnect = Find(log, kDisconnectCode, 0);
+  const int get = Find(log, kGetPanelCode, disconnect);
+  const int set = Find(log, kSetPanelCode, get);
+  const int reconnect = Find(log, kReconnectCode, set);
   EXPECT_GE(disconnect, 0);
   EXPECT_GT(get, disconnect);
   EXPECT_GT(set, get);
