@@ -36,25 +36,24 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
   return handle;
 }
 
-BOOL WINAPI SetEvent(HANDLE hEvent) {
-  auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
+namespace {
+
+// SetEvent and ResetEvent: CHANGE applied to the event HANDLE names.
+BOOL ChangeEvent(HANDLE handle, void (EventObject::*change)()) {
+  auto event = LookupHandleAs<EventObject>(handle, ObjectKind::Event);
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  event->Set();
+  ((*event).*change)();
   return TRUE;
 }
 
-BOOL WINAPI ResetEvent(HANDLE hEvent) {
-  auto event = LookupHandleAs<EventObject>(hEvent, ObjectKind::Event);
-  if (!event) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  event->Reset();
-  return TRUE;
-}
+}  // namespace
+
+BOOL WINAPI SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, &EventObject::Set); }
+
+BOOL WINAPI ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, &EventObject::Reset); }
 
 DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
   if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {

@@ -60,6 +60,23 @@ BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
   return Report(*request, bytesOut);
 }
 
+// ReadFile (into READ_INTO) and WriteFile (from WRITE_FROM): the count starts
+// at zero, and a missing buffer fails unless no byte is to move.
+BOOL SubmitTransfer(HANDLE handle, IoRequest::Kind kind, void* readInto, const void* writeFrom, DWORD size,
+                    LPDWORD bytesOut, LPOVERLAPPED overlapped) {
+  if (bytesOut != nullptr) *bytesOut = 0;
+  const bool read = kind == IoRequest::Kind::Read;
+  if ((read ? readInto : writeFrom) == nullptr && size != 0) return Fail(ERROR_INVALID_PARAMETER);
+  IoRequestSetup setup;
+  setup.kind = kind;
+  setup.output = readInto;
+  setup.outputSize = read ? size : 0;
+  setup.input = writeFrom;
+  setup.inputSize = read ? 0 : size;
+  setup.overlapped = overlapped;
+  return SubmitRequest(handle, std::move(setup), bytesOut);
+}
+
 }  // namespace
 }  // namespace vx::platform::kernel
 
@@ -82,26 +99,14 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
                      LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesRead != nullptr) *lpNumberOfBytesRead = 0;
-  if (lpBuffer == nullptr && nNumberOfBytesToRead != 0) return Fail(ERROR_INVALID_PARAMETER);
-  IoRequestSetup setup;
-  setup.kind = IoRequest::Kind::Read;
-  setup.output = lpBuffer;
-  setup.outputSize = nNumberOfBytesToRead;
-  setup.overlapped = lpOverlapped;
-  return SubmitRequest(hFile, std::move(setup), lpNumberOfBytesRead);
+  return SubmitTransfer(hFile, IoRequest::Kind::Read, lpBuffer, nullptr, nNumberOfBytesToRead, lpNumberOfBytesRead,
+                        lpOverlapped);
 }
 
 BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite, LPDWORD lpNumberOfBytesWritten,
                       LPOVERLAPPED lpOverlapped) {
-  if (lpNumberOfBytesWritten != nullptr) *lpNumberOfBytesWritten = 0;
-  if (lpBuffer == nullptr && nNumberOfBytesToWrite != 0) return Fail(ERROR_INVALID_PARAMETER);
-  IoRequestSetup setup;
-  setup.kind = IoRequest::Kind::Write;
-  setup.input = lpBuffer;
-  setup.inputSize = nNumberOfBytesToWrite;
-  setup.overlapped = lpOverlapped;
-  return SubmitRequest(hFile, std::move(setup), lpNumberOfBytesWritten);
+  return SubmitTransfer(hFile, IoRequest::Kind::Write, nullptr, lpBuffer, nNumberOfBytesToWrite,
+                        lpNumberOfBytesWritten, lpOverlapped);
 }
 
 BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,

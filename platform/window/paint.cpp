@@ -60,28 +60,19 @@ BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase) {
     for (HWND hwnd : toErase) EraseNow(hwnd);
     return TRUE;
   }
-  std::lock_guard<std::mutex> lock(GetState().lock);
-  std::shared_ptr<Window> window = LookupLocked(hWnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  InvalidateLocked(*window, lpRect, bErase != FALSE);
-  return TRUE;
+  return WithWindow<BOOL>(hWnd, FALSE, [&](Window& window) -> BOOL {
+    InvalidateLocked(window, lpRect, bErase != FALSE);
+    return TRUE;
+  });
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) {
-  bool paint;
-  {
-    std::lock_guard<std::mutex> lock(GetState().lock);
-    std::shared_ptr<Window> window = LookupLocked(hWnd);
-    if (!window) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    paint = window->invalid && window->visible();
-  }
-  if (paint) SendMessageA(hWnd, WM_PAINT, 0, 0);
+  enum class Need { Error, Nothing, Paint };
+  const Need need = WithWindow<Need>(hWnd, Need::Error, [](Window& window) {
+    return window.invalid && window.visible() ? Need::Paint : Need::Nothing;
+  });
+  if (need == Need::Error) return FALSE;
+  if (need == Need::Paint) SendMessageA(hWnd, WM_PAINT, 0, 0);
   return TRUE;
 }
 

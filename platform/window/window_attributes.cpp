@@ -13,18 +13,6 @@
 namespace vx::platform::window {
 namespace {
 
-// Runs FN(window) under the lock, or fails with ERROR_INVALID_WINDOW_HANDLE.
-template <class Result, class Fn>
-Result WithWindow(HWND hwnd, Result failure, Fn fn) {
-  std::lock_guard<std::mutex> lock(GetState().lock);
-  std::shared_ptr<Window> window = LookupLocked(hwnd);
-  if (!window) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return failure;
-  }
-  return fn(*window);
-}
-
 // Reads or writes one long value; returns false for an unknown index.
 bool AccessLong(Window& window, int index, const LONG_PTR* value, LONG_PTR* previous) {
   switch (index) {
@@ -200,27 +188,26 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
   });
 }
 
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) {
-  if (lpRect == nullptr) {
+namespace {
+
+// GetClientRect and GetWindowRect: the client rectangle in client coordinates,
+// or the window rectangle in screen coordinates.
+BOOL CopyWindowRect(HWND hwnd, LPRECT out, bool client) {
+  if (out == nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  return WithWindow<BOOL>(hWnd, FALSE, [&](Window& window) -> BOOL {
-    *lpRect = RECT{0, 0, window.width(), window.height()};
+  return WithWindow<BOOL>(hwnd, FALSE, [&](Window& window) -> BOOL {
+    *out = client ? RECT{0, 0, window.width(), window.height()} : window.rect;
     return TRUE;
   });
 }
 
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
-  if (lpRect == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return WithWindow<BOOL>(hWnd, FALSE, [&](Window& window) -> BOOL {
-    *lpRect = window.rect;
-    return TRUE;
-  });
-}
+}  // namespace
+
+BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect) { return CopyWindowRect(hWnd, lpRect, true); }
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) { return CopyWindowRect(hWnd, lpRect, false); }
 
 HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName) {
   State& state = GetState();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kernel/waitable.h"
+#include "win32/api.h"
 #include "win32/types.h"
 
 namespace vx::platform::window {
@@ -197,5 +198,17 @@ HWND HandleFromValue(uint32_t value);
 uintptr_t ValueOfHandle(HWND hwnd);
 bool EqualNoCase(const std::string& a, const char* b);
 bool IsAtomName(LPCSTR name);
+
+// Runs FN(window) under GetState().lock, or fails with ERROR_INVALID_WINDOW_HANDLE.
+template <class Result, class Fn>
+Result WithWindow(HWND hwnd, Result failure, Fn fn) {
+  std::lock_guard<std::mutex> lock(GetState().lock);
+  std::shared_ptr<Window> window = LookupLocked(hwnd);
+  if (!window) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return failure;
+  }
+  return fn(*window);
+}
 
 }  // namespace vx::platform::window
