@@ -202,7 +202,7 @@ TEST_F(DriverPresentPivot, PressCorrectsTheDriversRotation) {
     HWND window = FindWindowA("PivotTestClass", nullptr);
     ASSERT_NE(window, nullptr);
     const int x = static_cast<int>(width * c.fx), y = static_cast<int>(height * c.fy);
-    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 2000));
 
     EXPECT_EQ(driver.State().rotation, c.after);
