@@ -48,49 +48,6 @@ double Percentile(std::vector<double> values, double p) {
   return values[std::min(values.size() - 1, rank == 0 ? 0 : rank - 1)];
 }
 
-namespace {
-const char kClassName[] = "VantrixFiguresWindow";
-}
-
-PumpingWindow::PumpingWindow(Handler onMessage) : onMessage_(std::move(onMessage)) {
-  static const bool registered = [] {
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = &PumpingWindow::Procedure;
-    wc.lpszClassName = kClassName;
-    return RegisterClassExA(&wc) != 0;
-  }();
-  (void)registered;
-  std::atomic<bool> ready{false};
-  thread_ = std::thread([this, &ready] {
-    HWND window = CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    window_ = window;
-    ready = true;
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  });
-  while (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-
-PumpingWindow::~PumpingWindow() {
-  PostMessageA(window_, WM_CLOSE, 0, 0);
-  thread_.join();
-}
-
-LRESULT CALLBACK PumpingWindow::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  if (message >= WM_USER) {
-    auto* self = reinterpret_cast<PumpingWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (self != nullptr) self->onMessage_(message, wParam, lParam);
-    return 0;
-  }
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 std::string MachineLine() {
   std::string model = "unknown CPU";
   std::ifstream cpuinfo("/proc/cpuinfo");

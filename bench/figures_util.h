@@ -1,17 +1,11 @@
-// Small helpers of the measuring programs: clocks, order statistics, a window
-// on a thread of its own that time-stamps the messages it is posted, and the
+// Small helpers of the measuring programs: clocks, order statistics and the
 // machine's description.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include "Win32Api.h"
 
 namespace figures {
 
@@ -27,24 +21,6 @@ std::vector<int> TaskIds();
 
 // The Pth percentile (0..100) of VALUES, nearest rank.
 double Percentile(std::vector<double> values, double p);
-
-// A window on its own thread that pumps messages and calls ON_MESSAGE on that
-// thread for every message from WM_USER on.
-class PumpingWindow {
- public:
-  using Handler = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
-  explicit PumpingWindow(Handler onMessage);
-  ~PumpingWindow();
-  PumpingWindow(const PumpingWindow&) = delete;
-  PumpingWindow& operator=(const PumpingWindow&) = delete;
-  HWND window() const { return window_; }
-
- private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  Handler onMessage_;
-  std::atomic<HWND> window_{nullptr};
-  std::thread thread_;
-};
 
 // "nproc 15, <CPU model>, <n> GiB" for the figures' heading.
 std::string MachineLine();

@@ -18,6 +18,7 @@
 #include "Vantrix.h"
 #include "figures_util.h"
 #include "platform/tty.h"
+#include "support/user_message_window.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main() {
   vx::platform::MapTty(kPort, slavePath);
 
   Arrival arrival;
-  figures::PumpingWindow window([&](UINT message, WPARAM, LPARAM lParam) {
+  vx::testing::PumpingWindow window([&](UINT message, WPARAM, LPARAM lParam) {
     if (message != kMessage) return;
     const auto now = figures::Clock::now();
     std::lock_guard<std::mutex> lock(arrival.mutex);

@@ -5,11 +5,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Win32Api.h"
+#include "support/user_message_window.h"
 
 class TestWindow {
  public:
@@ -40,18 +41,15 @@ class TestWindow {
   void Destroy();
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  void Create();
-  void Loop();
+  void Record(UINT message, WPARAM wParam, LPARAM lParam);
 
-  Owner owner_;
   Handler handler_;
-  HWND window_ = nullptr;
-  DWORD threadId_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  bool ready_ = false;
-  bool destroyed_ = false;
   std::vector<Message> messages_;
+  // One of the two; declared after what Record uses, so destroyed before it.
+  std::unique_ptr<vx::testing::PumpingWindow> ownThread_;
+  std::unique_ptr<vx::testing::UserMessageWindow> callingThread_;
+  HWND window_ = nullptr;
+  DWORD threadId_ = 0;
 };

@@ -4,26 +4,20 @@
 
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 #include "Win32Api.h"
+#include "support/user_message_window.h"
 
 class CountingWindow {
  public:
-  CountingWindow();
-  ~CountingWindow();
-  CountingWindow(const CountingWindow&) = delete;
-  CountingWindow& operator=(const CountingWindow&) = delete;
+  CountingWindow() : window_([this](UINT, WPARAM, LPARAM) { ++count_; }) {}
 
-  HWND window() const { return window_; }
+  HWND window() const { return window_.window(); }
   size_t count() const { return count_.load(); }
   // True once the count has passed AT_LEAST, false after the time-out in ms.
   bool WaitForMoreThan(size_t atLeast, DWORD timeoutMs) const;
 
  private:
-  static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-
-  std::atomic<HWND> window_{nullptr};
   std::atomic<size_t> count_{0};
-  std::thread thread_;
+  vx::testing::PumpingWindow window_;
 };
