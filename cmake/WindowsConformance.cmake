@@ -5,6 +5,7 @@ set(VANTRIX_CONFORMANCE_SOURCES
     kernel_handles_test.cpp
     kernel_threads_test.cpp
     kernel_waits_test.cpp
+    serial_silent_line_test.cpp
     window_lifecycle_test.cpp
     window_messages_test.cpp
     window_paint_test.cpp

@@ -11,7 +11,12 @@ program="$mingw/vantrix_platform_conformance.exe"
 work="$mingw/wine-platform-run"
 rm -rf "$work"; mkdir -p "$work"
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
-trap 'wineserver -k 2>/dev/null || true' EXIT
+holder=""
+cleanup() {
+  [ -n "$holder" ] && kill "$holder" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
 
 wineboot -i >/dev/null 2>&1
 # Xvfb has no window manager: unmanaged windows need none to be shown or closed.
@@ -20,6 +25,23 @@ wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 timeout 30 wineserver -w 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 cp "$program" "$work/"
+
+# A serial line whose far end never sends: a pseudo-terminal held open here,
+# mapped to COM8 in the prefix, for the read time-out tests.
+if command -v python3 >/dev/null; then
+  python3 -c 'import os, pty, time
+master, slave = pty.openpty()
+print(os.ttyname(slave), flush=True)
+time.sleep(3600)' > "$work/pty.txt" &
+  holder=$!
+  for _ in $(seq 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
+  pty="$(head -1 "$work/pty.txt")"
+  if [ -n "$pty" ]; then
+    ln -sf "$pty" "$WINEPREFIX/dosdevices/com8"
+    export VANTRIX_SILENT_COM=COM8
+  fi
+fi
+[ -n "${VANTRIX_SILENT_COM:-}" ] || echo "warning: no pseudo-terminal: the serial time-out tests are skipped" >&2
 
 cd "$work"
 set +e

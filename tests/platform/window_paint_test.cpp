@@ -84,7 +84,7 @@ TEST(WindowPaint, UpdateWindowPaintsAtOnce) {
   DestroyWindow(hwnd);
 }
 
-TEST(WindowPaint, InvalidateAllErasesEveryThreadsWindowsAtOnceAndPaintsThemLater) {
+TEST(WindowPaint, InvalidateAllErasesAtOnceAndPaintsTheWindowsOfEveryThreadLater) {
   TestClass cls;
   Recorder mine, theirs;
   HWND local = cls.Create(&mine, WS_POPUP | WS_VISIBLE);
@@ -108,15 +108,16 @@ TEST(WindowPaint, InvalidateAllErasesEveryThreadsWindowsAtOnceAndPaintsThemLater
   const std::size_t mineErased = mine.Count(WM_ERASEBKGND);
   const std::size_t theirsErased = theirs.Count(WM_ERASEBKGND);
   ASSERT_TRUE(InvalidateRect(nullptr, nullptr, TRUE));
-  // Erased before the call returned, in each window's own thread.
+  // This thread's window is erased before the call returns; when another
+  // thread's window is erased (at once here, maybe later on Win32) is left open.
   EXPECT_EQ(mine.Count(WM_ERASEBKGND), mineErased + 1);
-  EXPECT_EQ(theirs.Count(WM_ERASEBKGND), theirsErased + 1);
   invalidated = true;
   PostMessageA(their, WM_NULL, 0, 0);  // wakes its pump to see the flag
   other.join();
   EXPECT_EQ(MessagesOf(Drain()), (std::vector<UINT>{WM_PAINT}));
   EXPECT_EQ(mine.Count(WM_ERASEBKGND), mineErased + 1);  // BeginPaint did not erase again
   EXPECT_EQ(theirPaints, 1u);
+  EXPECT_EQ(theirs.Count(WM_ERASEBKGND), theirsErased + 1);
   DestroyWindow(local);
 }
 
