@@ -36,13 +36,15 @@ target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT
 target_link_libraries(vantrix_testbed PUBLIC vantrix_platform)
 
 # ---- tools: one program per folder under tools/ --------------------------------
+# tools/common holds what the programs share and is compiled into each.
 file(GLOB VANTRIX_TOOL_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tools/*)
+file(GLOB VANTRIX_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/common/*.cpp)
 foreach(dir ${VANTRIX_TOOL_DIRS})
-  if(IS_DIRECTORY ${dir})
-    get_filename_component(tool ${dir} NAME)
+  get_filename_component(tool ${dir} NAME)
+  if(IS_DIRECTORY ${dir} AND NOT tool STREQUAL "common")
     file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(tool_sources)
-      add_executable(${tool} ${tool_sources})
+      add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
       target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
       target_link_libraries(${tool} PRIVATE Vantrix vantrix_testbed vantrix_platform)
     endif()

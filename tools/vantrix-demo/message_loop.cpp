@@ -1,7 +1,5 @@
 #include "message_loop.h"
 
-#include <cstring>
-
 namespace demo {
 namespace {
 
@@ -10,24 +8,10 @@ size_t g_toolReports = 0;
 
 }  // namespace
 
-Receiver::Receiver() {
-  WNDCLASSEXA wc;
-  std::memset(&wc, 0, sizeof wc);
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = Procedure;
-  wc.hInstance = GetModuleHandleA(nullptr);
-  wc.lpszClassName = kReceiverClass;
-  RegisterClassExA(&wc);
-  window_ = CreateWindowExA(0, kReceiverClass, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-  if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-}
+Receiver::Receiver() { window_.emplace(kReceiverClass, Procedure, this); }
 
 Receiver::~Receiver() {
-  if (window_ != nullptr) {
-    SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
-    DestroyWindow(window_);
-  }
+  window_.reset();
   PumpQueued();
 }
 
@@ -37,26 +21,22 @@ void Receiver::Clear() {
 }
 
 LRESULT CALLBACK Receiver::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<Receiver*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  auto* self = tools::ThreadWindow::OwnerOf<Receiver>(window);
   if (self != nullptr && message == kToolDoneMessage) {
     self->toolResults_.push_back(wParam);
     return 0;
   }
   if (self != nullptr && message == kPortReportMessage) {
-    const auto packed = static_cast<DWORD>(lParam);
-    self->portReports_.push_back({wParam != 0, static_cast<int>(packed & 0xFFFF) / 32,
-                                  static_cast<int>(packed >> 16) / 32});
+    self->portReports_.push_back(tools::UnpackTouchReport(wParam, lParam));
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
 void PumpQueued() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  tools::DispatchQueued([](const MSG& msg) {
     if (msg.message == kToolReportMessage) ++g_toolReports;
-    DispatchMessageA(&msg);
-  }
+  });
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Win32Api.h"
+#include "tools/common/thread_window.h"
+#include "tools/common/touch_report_message.h"
 
 namespace demo {
 
@@ -15,11 +18,7 @@ constexpr UINT kPortReportMessage = WM_USER + 301;
 // What the tools' windows receive for each touch report.
 constexpr UINT kToolReportMessage = WM_USER + 2;
 
-struct PortReport {
-  bool touching;
-  int x;  // raw 11-bit coordinates
-  int y;
-};
+using PortReport = tools::TouchReportMessage;
 
 class Receiver {
  public:
@@ -28,7 +27,7 @@ class Receiver {
   Receiver(const Receiver&) = delete;
   Receiver& operator=(const Receiver&) = delete;
 
-  HWND window() const { return window_; }
+  HWND window() const { return window_ ? window_->get() : nullptr; }
   const std::vector<WPARAM>& toolResults() const { return toolResults_; }
   const std::vector<PortReport>& portReports() const { return portReports_; }
   void Clear();
@@ -36,7 +35,7 @@ class Receiver {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  HWND window_ = nullptr;
+  std::optional<tools::ThreadWindow> window_;
   std::vector<WPARAM> toolResults_;
   std::vector<PortReport> portReports_;
 };

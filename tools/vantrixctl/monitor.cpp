@@ -2,11 +2,12 @@
 // window on this thread's message loop, printed one line each.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include "Vantrix.h"
 #include "Win32Api.h"
 #include "commands.h"
+#include "tools/common/thread_window.h"
+#include "tools/common/touch_report_message.h"
 
 namespace ctl {
 namespace {
@@ -46,43 +47,16 @@ struct Printed {
 
 LRESULT CALLBACK MonitorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kReportMessage) {
-    auto* printed = reinterpret_cast<Printed*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    auto* printed = tools::ThreadWindow::OwnerOf<Printed>(window);
     if (printed == nullptr || (printed->limit != 0 && printed->reports >= printed->limit)) return 0;
-    const auto packed = static_cast<DWORD>(lParam);
-    std::printf("%s %u %u\n", wParam != 0 ? "touching" : "released", static_cast<unsigned>(packed & 0xFFFF) / 32,
-                static_cast<unsigned>(packed >> 16) / 32);
+    const tools::TouchReportMessage report = tools::UnpackTouchReport(wParam, lParam);
+    std::printf("%s %d %d\n", report.touching ? "touching" : "released", report.x, report.y);
     std::fflush(stdout);
     ++printed->reports;
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
-
-// The monitor's window, destroyed with the object.
-class MonitorWindow {
- public:
-  explicit MonitorWindow(Printed* printed) {
-    WNDCLASSEXA wc;
-    std::memset(&wc, 0, sizeof wc);
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = MonitorProcedure;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.lpszClassName = kWindowClass;
-    RegisterClassExA(&wc);
-    window_ = CreateWindowExA(0, kWindowClass, nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
-                              GetModuleHandleA(nullptr), nullptr);
-    if (window_ != nullptr) SetWindowLongPtrA(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(printed));
-  }
-  ~MonitorWindow() {
-    if (window_ != nullptr) DestroyWindow(window_);
-  }
-  MonitorWindow(const MonitorWindow&) = delete;
-  MonitorWindow& operator=(const MonitorWindow&) = delete;
-  HWND get() const { return window_; }
-
- private:
-  HWND window_ = nullptr;
-};
 
 // The working port, closed with the object.
 class WorkingPort {
@@ -103,11 +77,6 @@ class WorkingPort {
   bool open_ = false;
 };
 
-void DispatchQueued() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-}
-
 }  // namespace
 
 bool CheckMonitorArguments(const Arguments& arguments, std::string* why) {
@@ -122,7 +91,7 @@ ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
 
   Printed printed;
   printed.limit = options.count;
-  MonitorWindow window(&printed);
+  tools::ThreadWindow window(kWindowClass, MonitorProcedure, &printed);
   if (window.get() == nullptr) {
     std::fprintf(stderr, "vantrixctl: the monitor window cannot be created\n");
     return kCommandFailed;
@@ -145,7 +114,7 @@ ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
 
   const DWORD start = GetTickCount();
   while (!g_stop) {
-    DispatchQueued();
+    tools::DispatchQueued();
     if (options.count != 0 && printed.reports >= options.count) break;
     if (options.seconds != 0 && GetTickCount() - start >= options.seconds * 1000) break;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
