@@ -1,5 +1,6 @@
 // Opening and closing the driver channel, and the simplest requests on it.
 #include "driver_test_support.h"
+#include "support/driver_channel_checks.h"
 #include "win32/api.h"
 
 namespace {
@@ -10,11 +11,7 @@ using vx::testbed::ScopedPalmlinkDriver;
 TEST(DriverChannel, OpensOnlyWhenTheDriverIsThereAndOnlyOnce) {
   CloseTouchDriver();
   EXPECT_EQ(OpenTouchDriver(), 0);  // no driver registered
-  EXPECT_EQ(IsDriverOpen(), 0);
-  uint32_t rotation = 99;
-  EXPECT_EQ(GetTouchRotation(&rotation), 0);
-  EXPECT_EQ(rotation, 99u);
-  EXPECT_EQ(SetTouchRotation(1), 0);
+  vx::testing::ExpectClosedChannel(IsDriverOpen, GetTouchRotation, SetTouchRotation);
 
   ScopedPalmlinkDriver driver;
   ASSERT_TRUE(driver.installed());
@@ -32,11 +29,7 @@ TEST(DriverChannel, OpensOnlyWhenTheDriverIsThereAndOnlyOnce) {
 }
 
 TEST_F(DriverTest, OpensTheControlDeviceExclusivelyForOverlappedIo) {
-  vx::platform::OpenParameters open = driver->lastOpen();
-  EXPECT_EQ(open.name, "Palmlink");
-  EXPECT_EQ(open.access, 0xC0000000u);
-  EXPECT_EQ(open.shareMode, 0u);
-  EXPECT_EQ(open.flags, static_cast<DWORD>(FILE_FLAG_OVERLAPPED));
+  vx::testing::ExpectControlDeviceOpening(driver->lastOpen());
   // No sharing: nobody else gets the device while the library holds it.
   HANDLE second = CreateFileA("\\\\.\\Palmlink", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(second, INVALID_HANDLE_VALUE);

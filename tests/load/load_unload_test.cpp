@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "loaded_library.h"
+#include "support/driver_channel_checks.h"
 #include "testbed/driver/palmlink_driver.h"
 
 namespace {
@@ -21,11 +22,7 @@ TEST_P(LoadUnload, WithoutTheDriverTheLoadSucceedsWithTheChannelClosed) {
   auto getRotation = library.Get<IntU32Ptr>("GetTouchRotation");
   auto setRotation = library.Get<IntU32>("SetTouchRotation");
   ASSERT_TRUE(isOpen && open && getRotation && setRotation);
-  EXPECT_EQ(isOpen(), 0);
-  uint32_t rotation = 5;
-  EXPECT_EQ(getRotation(&rotation), 0);
-  EXPECT_EQ(rotation, 5u);
-  EXPECT_EQ(setRotation(1), 0);
+  vx::testing::ExpectClosedChannel(isOpen, getRotation, setRotation);
 
   // Once the driver is there, the calling program can open the channel itself,
   // and the unload closes it.
@@ -46,11 +43,7 @@ TEST_P(LoadUnload, WithTheDriverTheLoadOpensTheChannelAndTheUnloadClosesIt) {
   ASSERT_TRUE(library.loaded());
   EXPECT_EQ(driver->openCount(), 1);
   EXPECT_EQ(driver->openHandles(), 1);
-  vx::platform::OpenParameters opened = driver->lastOpen();
-  EXPECT_EQ(opened.name, "Palmlink");
-  EXPECT_EQ(opened.access, 0xC0000000u);
-  EXPECT_EQ(opened.shareMode, 0u);
-  EXPECT_EQ(opened.flags, 0x40000000u);
+  vx::testing::ExpectControlDeviceOpening(driver->lastOpen());
   EXPECT_TRUE(driver->Log().empty());  // the load sends no request
 
   auto isOpen = library.Get<IntNoArgs>("IsDriverOpen", "_IsDriverOpen@0");
