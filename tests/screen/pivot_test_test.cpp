@@ -163,12 +163,7 @@ TEST_F(PivotTest, MarkAndPromptFollowTheLanguage) {
 TEST_F(PivotTest, FullScreenOnTopWithTheMouseModeWindowHidden) {
   MouseModeStandIn mouseMode(true);
   HWND window = StartTool();
-  RECT r;
-  GetWindowRect(window, &r);
-  EXPECT_EQ(r.left, 0);
-  EXPECT_EQ(r.top, 0);
-  EXPECT_EQ(r.right, kScreenWidth);
-  EXPECT_EQ(r.bottom, kScreenHeight);
+  ExpectCoversTheScreen(window);
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_FALSE(mouseMode.visible());
   vx::platform::InjectMouseButton(window, WM_LBUTTONDOWN, kMark.x, kMark.y);

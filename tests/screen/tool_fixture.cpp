@@ -160,6 +160,15 @@ MouseModeStandIn::MouseModeStandIn(bool visible) {
 
 MouseModeStandIn::~MouseModeStandIn() { DestroyWindow(window_); }
 
+void ExpectCoversTheScreen(HWND window) {
+  RECT r;
+  ASSERT_TRUE(GetWindowRect(window, &r));
+  EXPECT_EQ(r.left, 0);
+  EXPECT_EQ(r.top, 0);
+  EXPECT_EQ(r.right, kScreenWidth);
+  EXPECT_EQ(r.bottom, kScreenHeight);
+}
+
 COLORREF Pixel(int x, int y) { return vx::platform::GetScreenPixel(x, y); }
 
 }  // namespace screen_test

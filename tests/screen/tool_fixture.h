@@ -100,6 +100,9 @@ class MouseModeStandIn {
   HWND window_;
 };
 
+// WINDOW's rectangle is the whole screen.
+void ExpectCoversTheScreen(HWND window);
+
 // Pixel probes of the rasterised screen.
 COLORREF Pixel(int x, int y);
 

@@ -23,15 +23,40 @@ LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM
 
 class ToolFrameTest : public ToolTest {};
 
+// The tools that take the whole screen, by window class and start.
+using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
+struct FullScreenTool {
+  const char* className;
+  Start start;
+};
+const FullScreenTool kFullScreenTools[] = {{"Calibration4Points", Do4PtsCalibration},
+                                           {"Calibration25Points", Do25PtsCalibration},
+                                           {"ScreenDrawTestClass", DoDrawTest}};
+
+// The driver's record of the device with its corners on the frame and no
+// 25-point correction, and its filter passing every report.
+void UseFrameRecord(vx::testbed::ScopedPalmlinkDriver& driver) {
+  screen::DevicePanelParameter record = PatternedRecord(kDevice);
+  record.flags = 0;
+  record.fourPointCorners = screen::kFrameCorners;
+  driver->setPanelRecord(kDevice, BytesOf(record));
+  driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
+}
+
+// Where the draw test in WINDOW marks the touches it draws: the green cross's
+// horizontal strokes, at the point they are centred on.
+std::vector<POINT> TouchMarks(HWND window) {
+  std::vector<POINT> marks;
+  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
+    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
+      marks.push_back({r.args[0] + 5, r.args[1]});
+    }
+  }
+  return marks;
+}
+
 TEST_F(ToolFrameTest, AWindowThatCannotBeCreatedGivesThePortBack) {
-  using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
-  struct Case {
-    const char* className;
-    Start start;
-  } cases[] = {{"Calibration4Points", Do4PtsCalibration},
-               {"Calibration25Points", Do25PtsCalibration},
-               {"ScreenDrawTestClass", DoDrawTest}};
-  for (const Case& c : cases) {
+  for (const FullScreenTool& c : kFullScreenTools) {
     SCOPED_TRACE(c.className);
     // A class of that name already registered for the instance, whose windows
     // refuse to be created: the tool's registration is ignored and creation fails.
@@ -57,11 +82,7 @@ TEST_F(ToolFrameTest, AWindowThatCannotBeCreatedGivesThePortBack) {
 TEST_F(ToolFrameTest, ARecordThatCannotBeReadIsNotUsedHalfRead) {
   // The driver returns only the record's first 36 bytes (a whole corner set):
   // a tool that used them would draw the touch where the finger is.
-  screen::DevicePanelParameter record = PatternedRecord(kDevice);
-  record.flags = 0;
-  record.fourPointCorners = screen::kFrameCorners;
-  driver->setPanelRecord(kDevice, BytesOf(record));
-  driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
+  UseFrameRecord(driver);
   driver->SetFault(code::kGetDevicePanelParameter, {PalmlinkFault::Kind::kShortReply, 36});
   ASSERT_EQ(DoDrawTest(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
   driver->ClearFaults();
@@ -71,15 +92,12 @@ TEST_F(ToolFrameTest, ARecordThatCannotBeReadIsNotUsedHalfRead) {
   vx::platform::ClearDrawLog();
   Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
   // Zero corners have no area: every point maps to the origin, bottom-left.
-  bool found = false;
-  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
-    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
-      EXPECT_EQ(r.args[0] + 5, 0);
-      EXPECT_EQ(r.args[1], kScreenHeight);
-      found = true;
-    }
+  const std::vector<POINT> marks = TouchMarks(window);
+  EXPECT_FALSE(marks.empty());
+  for (const POINT& mark : marks) {
+    EXPECT_EQ(mark.x, 0);
+    EXPECT_EQ(mark.y, kScreenHeight);
   }
-  EXPECT_TRUE(found);
 }
 
 // Codes of the driver requests logged so far, in order.
@@ -90,14 +108,7 @@ std::vector<DWORD> Codes(const std::vector<vx::testbed::PalmlinkRequest>& log) {
 }
 
 TEST_F(ToolFrameTest, EachToolTakesThePortReadsItsSettingsAndHandsThePortBackAfterClosingIt) {
-  using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
-  struct Case {
-    const char* className;
-    Start start;
-  } cases[] = {{"Calibration4Points", Do4PtsCalibration},
-               {"Calibration25Points", Do25PtsCalibration},
-               {"ScreenDrawTestClass", DoDrawTest}};
-  for (const Case& c : cases) {
+  for (const FullScreenTool& c : kFullScreenTools) {
     SCOPED_TRACE(c.className);
     driver->ClearLog();
     ASSERT_EQ(c.start(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
@@ -124,12 +135,7 @@ TEST_F(ToolFrameTest, EachToolTakesThePortReadsItsSettingsAndHandsThePortBackAft
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     EXPECT_EQ(style & ~static_cast<LONG>(WS_VISIBLE), static_cast<LONG>(WS_POPUP));
     EXPECT_TRUE(IsWindowVisible(window));
-    RECT r;
-    GetWindowRect(window, &r);
-    EXPECT_EQ(r.left, 0);
-    EXPECT_EQ(r.top, 0);
-    EXPECT_EQ(r.right, kScreenWidth);
-    EXPECT_EQ(r.bottom, kScreenHeight);
+    ExpectCoversTheScreen(window);
     PumpQueued();
     EXPECT_FALSE(driver->holdsPort(kDevice));
 
@@ -160,26 +166,19 @@ TEST_P(ToolPortKinds, TheToolReadsItsControllerOnEveryAttachment) {
   // controller is read as such because the caller says so.
   std::string name = port();
   if (GetParam() == Attachment::Ps2) name = "Ps2Aux";
-  driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
-  screen::DevicePanelParameter record = PatternedRecord(kDevice);
-  record.flags = 0;
-  record.fourPointCorners = screen::kFrameCorners;
-  driver->setPanelRecord(kDevice, BytesOf(record));
+  UseFrameRecord(driver);
   ASSERT_EQ(DoDrawTest(instance(), name.c_str(), kDevice, pnp(), receiver(), kDoneMessage), 1);
   HWND window = Tool("ScreenDrawTestClass");
   ASSERT_NE(window, nullptr);
   PumpQueued();
   vx::platform::ClearDrawLog();
   Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
-  int marks = 0;
-  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
-    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
-      EXPECT_NEAR(r.args[0] + 5, 500, 2);
-      EXPECT_NEAR(r.args[1], 300, 2);
-      ++marks;
-    }
+  const std::vector<POINT> marks = TouchMarks(window);
+  EXPECT_EQ(marks.size(), 1u);
+  for (const POINT& mark : marks) {
+    EXPECT_NEAR(mark.x, 500, 2);
+    EXPECT_NEAR(mark.y, 300, 2);
   }
-  EXPECT_EQ(marks, 1);
   vx::platform::InjectChar(window, 27);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
   EXPECT_TRUE(driver->holdsPort(kDevice));
