@@ -150,20 +150,29 @@ TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
   }
 }
 
+// The controller's device opened directly, without a port object around it.
+HANDLE OpenDevice(const vx::testing::ControllerFixture& controller, DWORD flags) {
+  return CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                     OPEN_EXISTING, flags, nullptr);
+}
+
+// The two ways a read is given up on, and how long each takes: the
+// read's 2 s wait running out, or the stop event.
+struct GivingUp {
+  bool stop;
+  std::chrono::milliseconds atLeast, below;
+};
+const GivingUp kGivingUp[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
+
 TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
   // A plug-and-play read waits for data without a time-out of its own.
   vx::testing::ControllerFixture controller(Attachment::PnP);
   Exposed<CPnPPort> port(controller.portName().c_str());
   // The device without the reader thread, so that this thread makes the reads.
-  port.portHandle = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+  port.portHandle = OpenDevice(controller, FILE_FLAG_OVERLAPPED);
   ASSERT_NE(port.portHandle, INVALID_HANDLE_VALUE);
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-  const struct {
-    bool stop;
-    std::chrono::milliseconds atLeast, below;
-  } table[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
-  for (const auto& row : table) {
+  for (const GivingUp& row : kGivingUp) {
     if (row.stop) SetEvent(port.stopEvent);
     BYTE buffer[3] = {};
     DWORD received = 99;
@@ -180,16 +189,11 @@ TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
 
 TEST(Port, BytesTakenByAReadGivenUpOnArePassedOn) {
   // A read that waits for all its bytes (no time-outs set) gets two of three.
-  const struct {
-    bool stop;
-    std::chrono::milliseconds atLeast, below;
-  } table[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
-  for (const auto& row : table) {
+  for (const GivingUp& row : kGivingUp) {
     SCOPED_TRACE(row.stop ? "stop" : "time-out");
     vx::testing::ControllerFixture controller(Attachment::Serial);
     Exposed<CPort> port(controller.portName().c_str(), 9600);
-    port.portHandle = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                  nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    port.portHandle = OpenDevice(controller, FILE_FLAG_OVERLAPPED);
     ASSERT_NE(port.portHandle, INVALID_HANDLE_VALUE);
     COMMTIMEOUTS none = {};
     ASSERT_TRUE(SetCommTimeouts(port.portHandle, &none));
@@ -241,8 +245,7 @@ TEST(Port, ConfigureSetsTheControllerLineAndKeepsTheRest) {
   vx::testing::ControllerFixture controller(Attachment::Serial);
   // A line left in another state by its last user (settings outlive a handle).
   {
-    HANDLE line = CreateFileA(("\\\\.\\" + controller.portName()).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE line = OpenDevice(controller, 0);
     ASSERT_NE(line, INVALID_HANDLE_VALUE);
     DCB dcb = {};
     dcb.DCBlength = sizeof dcb;
