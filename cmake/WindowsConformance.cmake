@@ -3,6 +3,7 @@
 # stand-in on Linux then show what a real Win32 does.
 set(VANTRIX_CONFORMANCE_SOURCES
     kernel_handles_test.cpp
+    kernel_io_bad_handles_test.cpp
     kernel_threads_test.cpp
     kernel_waits_test.cpp
     serial_silent_line_test.cpp

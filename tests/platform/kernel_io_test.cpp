@@ -226,25 +226,9 @@ TEST_F(KernelIo, CloseCancelsOutstandingRequestsBeforeTheDeviceCloses) {
   EXPECT_EQ(vx::platform::GetKernelStats().outstandingRequests, before);
 }
 
-TEST_F(KernelIo, NullOrClosedHandleFailsAtOnceAndLeavesTheEventAlone) {
+TEST_F(KernelIo, OverlappedWithAClosedEventIsRefusedBeforeTheDevice) {
   HANDLE gone = CreateEventA(nullptr, FALSE, FALSE, nullptr);
   CloseHandle(gone);
-
-  SetEvent(event_);
-  for (HANDLE bad : {static_cast<HANDLE>(nullptr), gone, event_}) {
-    OVERLAPPED ov = Overlapped();
-    ov.Internal = 1234;
-    DWORD n = 7;
-    SetLastError(0);
-    EXPECT_FALSE(DeviceIoControl(bad, kEchoAtOnce, nullptr, 0, nullptr, 0, &n, &ov));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_FALSE(ReadFile(bad, &n, 1, nullptr, &ov));
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
-    EXPECT_FALSE(DeviceIoControl(bad, kEchoAtOnce, nullptr, 0, nullptr, 0, &n, nullptr));
-    EXPECT_EQ(ov.Internal, 1234u);
-    EXPECT_EQ(n, 7u);
-    EXPECT_EQ(WaitForSingleObject(event_, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // still signalled
-  }
   // An OVERLAPPED whose event is not an event handle is refused before the device sees it.
   OVERLAPPED ov{};
   ov.hEvent = gone;
