@@ -164,6 +164,17 @@ struct GivingUp {
 };
 const GivingUp kGivingUp[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
 
+// A read of three bytes on PORT that is given up on as ROW says, in the time
+// it says; the read's result.
+BOOL ReadGivenUpOn(CPort& port, const GivingUp& row, BYTE (&buffer)[3], DWORD* received, HANDLE event) {
+  const auto start = Clock::now();
+  const BOOL result = port.Read(buffer, 3, received, event);
+  const auto took = Clock::now() - start;
+  EXPECT_GE(took, row.atLeast);
+  EXPECT_LT(took, row.below);
+  return result;
+}
+
 TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
   // A plug-and-play read waits for data without a time-out of its own.
   vx::testing::ControllerFixture controller(Attachment::PnP);
@@ -176,11 +187,7 @@ TEST(Port, AReadGivenUpOnIsCancelledBeforeReadReturns) {
     if (row.stop) SetEvent(port.stopEvent);
     BYTE buffer[3] = {};
     DWORD received = 99;
-    const auto start = Clock::now();
-    EXPECT_EQ(port.Read(buffer, 3, &received, event), FALSE);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, row.atLeast);
-    EXPECT_LT(took, row.below);
+    EXPECT_EQ(ReadGivenUpOn(port, row, buffer, &received, event), FALSE);
     EXPECT_EQ(received, 0u);
     EXPECT_EQ(controller.pnp()->PendingReads(), 0u) << "cancelled and collected";
   }
@@ -203,11 +210,7 @@ TEST(Port, BytesTakenByAReadGivenUpOnArePassedOn) {
     HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     BYTE buffer[3] = {};
     DWORD received = 0;
-    const auto start = Clock::now();
-    EXPECT_EQ(port.Read(buffer, 3, &received, event), TRUE);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, row.atLeast);
-    EXPECT_LT(took, row.below);
+    EXPECT_EQ(ReadGivenUpOn(port, row, buffer, &received, event), TRUE);
     EXPECT_EQ(received, 2u);
     EXPECT_EQ(buffer[0], 0x81);
     EXPECT_EQ(buffer[1], 0x0F);

@@ -21,8 +21,6 @@ LRESULT CALLBACK RefuseCreation(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-class ToolFrameTest : public ToolTest {};
-
 // The tools that take the whole screen, by window class and start.
 using Start = int(VANTRIX_STDCALL*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
 struct FullScreenTool {
@@ -43,17 +41,26 @@ void UseFrameRecord(vx::testbed::ScopedPalmlinkDriver& driver) {
   driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
 }
 
-// Where the draw test in WINDOW marks the touches it draws: the green cross's
-// horizontal strokes, at the point they are centred on.
-std::vector<POINT> TouchMarks(HWND window) {
-  std::vector<POINT> marks;
-  for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
-    if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
-      marks.push_back({r.args[0] + 5, r.args[1]});
+class ToolFrameTest : public ToolTest {
+ protected:
+  explicit ToolFrameTest(Attachment attachment = Attachment::Serial) : ToolTest(attachment) {}
+
+  // Touches (500, 300) in front of the draw test in WINDOW and returns where
+  // the test marked the touch: the centres of its green cross's horizontal
+  // strokes.
+  std::vector<POINT> MarksOfATouch(HWND window) {
+    PumpQueued();
+    vx::platform::ClearDrawLog();
+    Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
+    std::vector<POINT> marks;
+    for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
+      if (r.call == "LineTo" && r.hwnd == window && r.penColor == RGB(0, 255, 0) && r.args[1] == r.args[3]) {
+        marks.push_back({r.args[0] + 5, r.args[1]});
+      }
     }
+    return marks;
   }
-  return marks;
-}
+};
 
 TEST_F(ToolFrameTest, AWindowThatCannotBeCreatedGivesThePortBack) {
   for (const FullScreenTool& c : kFullScreenTools) {
@@ -88,11 +95,8 @@ TEST_F(ToolFrameTest, ARecordThatCannotBeReadIsNotUsedHalfRead) {
   driver->ClearFaults();
   HWND window = Tool("ScreenDrawTestClass");
   ASSERT_NE(window, nullptr);
-  PumpQueued();
-  vx::platform::ClearDrawLog();
-  Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
   // Zero corners have no area: every point maps to the origin, bottom-left.
-  const std::vector<POINT> marks = TouchMarks(window);
+  const std::vector<POINT> marks = MarksOfATouch(window);
   EXPECT_FALSE(marks.empty());
   for (const POINT& mark : marks) {
     EXPECT_EQ(mark.x, 0);
@@ -156,9 +160,9 @@ TEST_F(ToolFrameTest, EachToolTakesThePortReadsItsSettingsAndHandsThePortBackAft
   }
 }
 
-class ToolPortKinds : public ToolTest, public ::testing::WithParamInterface<Attachment> {
+class ToolPortKinds : public ToolFrameTest, public ::testing::WithParamInterface<Attachment> {
  protected:
-  ToolPortKinds() : ToolTest(GetParam()) {}
+  ToolPortKinds() : ToolFrameTest(GetParam()) {}
 };
 
 TEST_P(ToolPortKinds, TheToolReadsItsControllerOnEveryAttachment) {
@@ -170,10 +174,7 @@ TEST_P(ToolPortKinds, TheToolReadsItsControllerOnEveryAttachment) {
   ASSERT_EQ(DoDrawTest(instance(), name.c_str(), kDevice, pnp(), receiver(), kDoneMessage), 1);
   HWND window = Tool("ScreenDrawTestClass");
   ASSERT_NE(window, nullptr);
-  PumpQueued();
-  vx::platform::ClearDrawLog();
-  Deliver([&] { finger->TouchAt(500, 300, 3); }, 4);
-  const std::vector<POINT> marks = TouchMarks(window);
+  const std::vector<POINT> marks = MarksOfATouch(window);
   EXPECT_EQ(marks.size(), 1u);
   for (const POINT& mark : marks) {
     EXPECT_NEAR(mark.x, 500, 2);
