@@ -10,7 +10,8 @@ set(VANTRIX_CONFORMANCE_SOURCES
     window_lifecycle_test.cpp
     window_messages_test.cpp
     window_paint_test.cpp
-    window_timers_test.cpp)
+    window_timers_test.cpp
+    window_reply_test.cpp)
 list(TRANSFORM VANTRIX_CONFORMANCE_SOURCES PREPEND ${VANTRIX_ROOT}/tests/platform/)
 
 if(VANTRIX_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)

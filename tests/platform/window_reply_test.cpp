@@ -40,12 +40,12 @@ TEST(WindowReply, ReplyMessageReleasesTheSenderBeforeTheProcedureReturns) {
 
   EXPECT_EQ(SendMessageA(hwnd, kAsk, 0, 0), 42);
   senderReleased.set_value();
+  PostThreadMessageA(ownerId, WM_QUIT, 0, 0);
+  owner.join();
+  // Read only now: the sender was released before the procedure went on.
   EXPECT_TRUE(insideSend);
   EXPECT_TRUE(firstReply);
   EXPECT_FALSE(secondReply);
-
-  PostThreadMessageA(ownerId, WM_QUIT, 0, 0);
-  owner.join();
 }
 
 TEST(WindowReply, ASameThreadSendIsNoSentMessage) {
