@@ -12,10 +12,12 @@ BOOL WINAPI InSendMessage(void) {
   return self->handling.empty() ? FALSE : TRUE;
 }
 
+// Nonzero while a message sent from another thread is being handled, as Win32
+// documents; only the first reply reaches the sender.
 BOOL WINAPI ReplyMessage(LRESULT lResult) {
   std::shared_ptr<Queue> self = CurrentQueue();
   std::lock_guard<std::mutex> lock(GetState().lock);
-  if (self->handling.empty() || self->handling.back()->done) return FALSE;
+  if (self->handling.empty()) return FALSE;
   CompleteSentLocked(*self->handling.back(), lResult);
   return TRUE;
 }

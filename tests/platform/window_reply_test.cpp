@@ -15,14 +15,14 @@ TEST(WindowReply, ReplyMessageReleasesTheSenderBeforeTheProcedureReturns) {
   TestClass cls;
   Recorder recorder;
   std::atomic<bool> insideSend{false};
-  std::atomic<BOOL> firstReply{FALSE}, secondReply{TRUE};
+  std::atomic<BOOL> firstReply{FALSE}, secondReply{FALSE};
   std::promise<void> senderReleased;
   auto released = senderReleased.get_future();
   recorder.handler = [&](HWND, UINT message, WPARAM, LPARAM) -> std::optional<LRESULT> {
     if (message != kAsk) return std::nullopt;
     insideSend = InSendMessage() != FALSE;
     firstReply = ReplyMessage(42);
-    secondReply = ReplyMessage(43);  // already replied
+    secondReply = ReplyMessage(43);  // still in a sent message, but the sender has its answer
     // The sender returns while this procedure is still running.
     released.wait_for(std::chrono::seconds(5));
     return 7;  // not seen by the sender any more
@@ -45,7 +45,7 @@ TEST(WindowReply, ReplyMessageReleasesTheSenderBeforeTheProcedureReturns) {
   // Read only now: the sender was released before the procedure went on.
   EXPECT_TRUE(insideSend);
   EXPECT_TRUE(firstReply);
-  EXPECT_FALSE(secondReply);
+  EXPECT_TRUE(secondReply);
 }
 
 TEST(WindowReply, ASameThreadSendIsNoSentMessage) {
