@@ -212,9 +212,11 @@ TEST_F(DrawTestTest, ClearWipesTheDrawingOnlyForAStrokeStartedInside) {
 
 TEST_F(DrawTestTest, IdleTimeOutCountsBothTimersAndOnlyTouchesResetIt) {
   HWND window = StartTool();
-  // Both real timers stop first, so that on a slow run no real tick adds to the count.
+  // Both real timers stop, and a touch clears what they counted while the tool
+  // started, so that on a slow run no real tick adds to the count.
   KillTimer(window, 0);
   KillTimer(window, 2);
+  Stroke({{400, 300}, {405, 300}});
   Ticks(window, 0, 100);
   Ticks(window, 2, 100);
   vx::platform::InjectMouseButton(window, WM_LBUTTONDOWN, 10, 10);  // the mouse does not reset it
