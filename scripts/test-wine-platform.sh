@@ -26,13 +26,13 @@ timeout 30 wineserver -w 2>/dev/null || true
 wineserver -k 2>/dev/null || true
 cp "$program" "$work/"
 
-# A serial line whose far end never sends: a pseudo-terminal held open here,
-# mapped to COM8 in the prefix, for the read time-out tests.
-if command -v python3 >/dev/null; then
-  python3 -c 'import os, pty, time
-master, slave = pty.openpty()
-print(os.ttyname(slave), flush=True)
-time.sleep(3600)' > "$work/pty.txt" &
+# A serial line whose far end never sends, for the read time-out tests: the
+# simulated controller on a pseudo-terminal (it speaks only when spoken to),
+# mapped to COM8 in the prefix. VANTRIX_LINUX_BUILD names the Linux build that
+# has vantrix-ptyserve (default: the linux folder beside the mingw one).
+serve="${VANTRIX_LINUX_BUILD:-$mingw/../linux}/vantrix-ptyserve"
+if [ -x "$serve" ]; then
+  "$serve" --ignore-stdin > "$work/pty.txt" 2> "$work/ptyserve.log" < /dev/null &
   holder=$!
   for _ in $(seq 50); do [ -s "$work/pty.txt" ] && break; sleep 0.1; done
   pty="$(head -1 "$work/pty.txt")"
@@ -41,7 +41,7 @@ time.sleep(3600)' > "$work/pty.txt" &
     export VANTRIX_SILENT_COM=COM8
   fi
 fi
-[ -n "${VANTRIX_SILENT_COM:-}" ] || echo "warning: no pseudo-terminal: the serial time-out tests are skipped" >&2
+[ -n "${VANTRIX_SILENT_COM:-}" ] || { echo "no pseudo-terminal from $serve: build the Linux tools first" >&2; exit 1; }
 
 cd "$work"
 set +e
