@@ -39,8 +39,7 @@ TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   ASSERT_TRUE(WaitForDone(10000));
   EXPECT_EQ(caller.Only(kDoneMessage)[0].wParam, 1u);
   // The port goes back to the driver 100 ms after the close, and it holds it again.
-  ASSERT_TRUE(PumpUntil([&] { return driver.Port(0).reconnects == 1; }, 2000));
-  EXPECT_EQ(driver.Port(0).held, 1u);
+  ExpectPortHandedBack();
 
   const std::vector<PalmlinkTestLogEntry> log = driver.Log();
   const int disconnect = Find(log, kDisconnectCode, 0);
@@ -51,7 +50,6 @@ TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   EXPECT_GT(get, disconnect);
   EXPECT_GT(set, get);
   EXPECT_GT(reconnect, set);
-  EXPECT_EQ(driver.Port(0).disconnects, 1);
   EXPECT_EQ(driver.State().beeps, 4);  // one at the 50th report of each corner
 
   DevicePanelParameter after{};
