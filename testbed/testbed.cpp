@@ -1,1 +1,0 @@
-// Simulated hardware for the platform (devices are added per folder).
