@@ -87,6 +87,12 @@ void FileObject::CancelAll() {
   for (const auto& request : Snapshot()) request->Cancel();
 }
 
+void FileObject::CancelIssuedBy(DWORD thread) {
+  for (const auto& request : Snapshot()) {
+    if (request->issuingThread() == thread) request->Cancel();
+  }
+}
+
 void FileObject::OnHandleClosed() {
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -49,6 +49,8 @@ class FileObject : public KernelObject, public std::enable_shared_from_this<File
   std::shared_ptr<IoRequestImpl> FindOutstanding(LPOVERLAPPED overlapped);
   // Cancels every outstanding request of this handle; does not wait.
   void CancelAll();
+  // Cancels the outstanding requests that THREAD issued (CancelIo).
+  void CancelIssuedBy(DWORD thread);
 
   // Cancels the outstanding requests, waits until they completed, then closes
   // the device and releases the share claim.

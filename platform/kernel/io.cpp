@@ -4,8 +4,8 @@
 // an OVERLAPPED the call waits for the completion. With one, the record is set
 // to pending and the call returns ERROR_IO_PENDING unless the device completed
 // the request inside Submit; the completion fills the record and signals its
-// event either way. CancelIo cancels every outstanding request of the handle,
-// whichever thread issued it.
+// event either way. CancelIo cancels the outstanding requests of the handle
+// that the calling thread issued, as Win32 does; closing the handle cancels all.
 #include <memory>
 
 #include "kernel/events.h"
@@ -43,6 +43,7 @@ BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   if (!LookupCompletionEvent(setup.overlapped, &setup.event)) return Fail(ERROR_INVALID_HANDLE);
 
+  setup.thread = GetCurrentThreadId();
   LPOVERLAPPED overlapped = setup.overlapped;
   std::shared_ptr<EventObject> event = setup.event;
   auto request = std::make_shared<IoRequestImpl>(file, std::move(setup));
@@ -137,6 +138,6 @@ BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD
 BOOL WINAPI CancelIo(HANDLE hFile) {
   auto file = LookupHandleAs<FileObject>(hFile, ObjectKind::File);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
-  file->CancelAll();
+  file->CancelIssuedBy(GetCurrentThreadId());
   return TRUE;
 }

@@ -22,6 +22,7 @@ struct IoRequestSetup {
   DWORD outputSize = 0;
   LPOVERLAPPED overlapped = nullptr;
   std::shared_ptr<EventObject> event;  // the OVERLAPPED's event, if any
+  DWORD thread = 0;                     // the thread that issued the request
 };
 
 class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRequestImpl> {
@@ -48,6 +49,7 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   void Cancel();
 
   LPOVERLAPPED overlappedRecord() const { return setup_.overlapped; }
+  DWORD issuingThread() const { return setup_.thread; }
   // Blocks until Complete has done all its work.
   void WaitFinished();
   // The result; valid once completed().

@@ -171,6 +171,25 @@ TEST_F(KernelIo, CancelIoAbortsPendingRequestsWithoutWaiting) {
   EXPECT_EQ(device().pendingCount(), 0u);
 }
 
+// Win32 cancels only the calling thread's requests: a read another thread
+// issued stays outstanding.
+TEST_F(KernelIo, CancelIoLeavesOtherThreadsRequestsAlone) {
+  char out[4] = {};
+  OVERLAPPED read = Overlapped();
+  std::thread reader([&] { ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &read)); });
+  reader.join();
+  ASSERT_EQ(device().pendingCount(), 1u);
+  EXPECT_TRUE(CancelIo(file_));
+  DWORD n = 0;
+  EXPECT_FALSE(GetOverlappedResult(file_, &read, &n, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_INCOMPLETE));
+  EXPECT_EQ(device().pendingCount(), 1u);
+  // Closing the handle cancels it, while its record is still alive.
+  ASSERT_TRUE(CloseHandle(file_));
+  file_ = INVALID_HANDLE_VALUE;
+  EXPECT_EQ(read.Internal, static_cast<ULONG_PTR>(ERROR_OPERATION_ABORTED));
+}
+
 TEST_F(KernelIo, ReadStaysOutstandingWhileWritesProceed) {
   char in[8] = {};
   OVERLAPPED read = Overlapped();
