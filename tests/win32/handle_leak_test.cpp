@@ -4,6 +4,7 @@
 // either: the library's thread-end handler leaves nothing behind.
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "controller_on_port.h"
 #include "message_window.h"
@@ -63,10 +64,21 @@ TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
     if (c.needsController && port == nullptr) continue;
     c.call();  // the first call may set up what lasts (a thread's message queue)
     Sleep(100);
-    const long before = *ProcessHandleCount();
-    for (int i = 0; i < 5; ++i) c.call();
-    Sleep(200);  // ended threads are gone
-    EXPECT_EQ(*ProcessHandleCount(), before);
+    // The runtime below the library makes some handles once, the first time two
+    // threads meet on a lock, so one round of calls may add one for good. A leak
+    // adds in every round: the calls fail when no round of three leaves the count
+    // where it was.
+    std::vector<long> grown;
+    for (int round = 0; round < 3; ++round) {
+      const long before = *ProcessHandleCount();
+      for (int i = 0; i < 5; ++i) c.call();
+      Sleep(200);  // ended threads are gone
+      const long after = *ProcessHandleCount();
+      if (after <= before) break;
+      grown.push_back(after - before);
+    }
+    EXPECT_LT(grown.size(), 3u) << "handles added by each round: " << grown[0] << ", " << grown[1] << ", "
+                                << grown[2];
   }
 }
 
