@@ -5,17 +5,14 @@
 # Usage: wine-driver.sh MINGW_BUILD_DIR. Uses $WINEPREFIX when set (the prefix of
 # test-wine.sh), else makes a fresh prefix of its own.
 set -euo pipefail
+source "$(dirname "$0")/lib/wine.sh"
 mingw="$(cd "$1" && pwd)"
 work="$mingw/wine-driver-run"
 [ -n "${VANTRIX_DRIVER_STAGE_INNER:-}" ] || { rm -rf "$work"; mkdir -p "$work"; }
 for f in palmlink.sys Vantrix.dll vantrix_win32_tests.exe; do
   [ -f "$mingw/$f" ] || { echo "wine-driver: $mingw/$f is missing" >&2; exit 1; }
 done
-if [ -z "${WINEPREFIX:-}" ]; then
-  export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win32
-  timeout 300 wineboot -i >"$work/wineboot.log" 2>&1
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
-fi
+[ -n "${WINEPREFIX:-}" ] || wine_fresh_prefix "$work/prefix"
 
 # The whole stage runs on one virtual display, so that the desktop process the
 # driver's start brings up can also serve the tests' windows.
@@ -65,5 +62,5 @@ timeout 600 wine vantrix_win32_tests.exe --gtest_color=no "--gtest_filter=$filte
 status="${PIPESTATUS[0]}"
 set -e
 # With the driver loaded none of these may be skipped.
-grep -q '^\[  PASSED  \]' "$work/tests.log" && ! grep -q -E '^\[  (FAILED|SKIPPED) \]' "$work/tests.log" || status=1
+gtest_log_passed "$work/tests.log" SKIPPED || status=1
 exit "$status"
