@@ -28,4 +28,15 @@ void DispatchQueued(const std::function<void(const MSG&)>& onEach) {
   }
 }
 
+bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs,
+                   const std::function<void(const MSG&)>& onEach) {
+  const DWORD start = GetTickCount();
+  for (;;) {
+    DispatchQueued(onEach);
+    if (done()) return true;
+    if (timeoutMs != INFINITE && GetTickCount() - start >= timeoutMs) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMs, QS_ALLINPUT);
+  }
+}
+
 }  // namespace tools

@@ -1,6 +1,6 @@
 // What the tools' message loops share: a hidden popup of the calling thread
 // whose procedure finds its owner in the window's user data, and the dispatch
-// of what is queued for this thread.
+// of what is queued for this thread, now or until a condition holds.
 #pragma once
 
 #include <functional>
@@ -36,5 +36,11 @@ class ThreadWindow {
 // Dispatches what is queued for this thread now; ON_EACH, when given, sees
 // every message before it is dispatched.
 void DispatchQueued(const std::function<void(const MSG&)>& onEach = nullptr);
+
+// Dispatches as DispatchQueued does until DONE() holds (true) or TIMEOUT_MS
+// pass (false; INFINITE: until DONE() alone). Between the dispatches it waits
+// for new messages, at most POLL_MS at a time.
+bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs,
+                   const std::function<void(const MSG&)>& onEach = nullptr);
 
 }  // namespace tools

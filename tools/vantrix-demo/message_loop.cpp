@@ -5,6 +5,11 @@ namespace {
 
 constexpr char kReceiverClass[] = "VantrixDemoReceiver";
 size_t g_toolReports = 0;
+constexpr DWORD kPumpPollMs = 5;
+
+void CountToolReport(const MSG& msg) {
+  if (msg.message == kToolReportMessage) ++g_toolReports;
+}
 
 }  // namespace
 
@@ -33,20 +38,10 @@ LRESULT CALLBACK Receiver::Procedure(HWND window, UINT message, WPARAM wParam, L
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PumpQueued() {
-  tools::DispatchQueued([](const MSG& msg) {
-    if (msg.message == kToolReportMessage) ++g_toolReports;
-  });
-}
+void PumpQueued() { tools::DispatchQueued(CountToolReport); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    PumpQueued();
-    if (done()) return true;
-    if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs)) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return tools::DispatchUntil(done, static_cast<DWORD>(timeoutMs), kPumpPollMs, CountToolReport);
 }
 
 void PumpFor(int ms) {

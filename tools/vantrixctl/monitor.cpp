@@ -112,13 +112,9 @@ ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
   sigaction(SIGTERM, &action, nullptr);
   std::fprintf(stderr, "vantrixctl: monitoring; Ctrl-C stops\n");
 
-  const DWORD start = GetTickCount();
-  while (!g_stop) {
-    tools::DispatchQueued();
-    if (options.count != 0 && printed.reports >= options.count) break;
-    if (options.seconds != 0 && GetTickCount() - start >= options.seconds * 1000) break;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, kPollMs, QS_ALLINPUT);
-  }
+  const DWORD limitMs = options.seconds != 0 ? static_cast<DWORD>(options.seconds * 1000) : INFINITE;
+  tools::DispatchUntil([&] { return g_stop || (options.count != 0 && printed.reports >= options.count); }, limitMs,
+                       kPollMs);
   UnRegisterCommNotification(port.key(), window.get());
   std::fprintf(stderr, "vantrixctl: %lu reports\n", printed.reports);
   return kOk;
