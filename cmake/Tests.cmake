@@ -64,8 +64,9 @@ if(VANTRIX_WIN32_TEST_SOURCES)
   # The same program once more with the simulated controller on a pty as COM5,
   # so that its controller, working-port and touch-driven tests run too.
   if(TARGET vantrix-ptyserve)
+    # Brief output: a failure is not buried under the passing tests' lines.
     add_test(NAME dll_api_on_pty COMMAND ${VANTRIX_ROOT}/scripts/with-ptyserve.sh
-                                         $<TARGET_FILE:vantrix-ptyserve> $<TARGET_FILE:test_dll_api>)
+                                         $<TARGET_FILE:vantrix-ptyserve> $<TARGET_FILE:test_dll_api> --gtest_brief=1)
     set_tests_properties(dll_api_on_pty PROPERTIES TIMEOUT 300)
   endif()
 endif()

@@ -5,6 +5,7 @@
 #include "framework/extension_module.h"
 #include "framework/lifetime_trace.h"
 #include "framework/win_app.h"
+#include "screen/tool_classes.h"
 
 namespace {
 // Constant-initialised, so it is ready before any constructor runs.
@@ -32,10 +33,11 @@ BOOL LibraryProcessAttach(HINSTANCE instance) {
   return TRUE;
 }
 
-void LibraryProcessDetach() {
+void LibraryProcessDetach(bool processEnding) {
   TraceLifetime("process detach");
   AfxSetModuleState(&LibraryModuleState());
   LibraryApp().ExitInstance();
+  if (!processEnding) screen::UnregisterToolClasses();
   AfxLockTempMaps();
   AfxUnlockTempMaps(-1);
   AfxWinTerm();

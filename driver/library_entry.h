@@ -8,8 +8,9 @@
 // channel), the library's place in the framework's resource chain. FALSE when
 // the framework or the application refused to start; the load fails then.
 BOOL LibraryProcessAttach(HINSTANCE instance);
-// The application's ExitInstance (which closes the channel), then the
-// framework's shut-down. The static objects go after this.
-void LibraryProcessDetach();
+// The application's ExitInstance (which closes the channel), the tools' window
+// classes unregistered (not when the whole process is ending: its classes go
+// with it), then the framework's shut-down. The static objects go after this.
+void LibraryProcessDetach(bool processEnding);
 // Releases the ending thread's framework state for the library.
 void LibraryThreadDetach();

@@ -8,6 +8,7 @@
 #include "driver/module_state_scope.h"
 #include "screen/mouse_mode_window.h"
 #include "screen/screen_tool.h"
+#include "screen/tool_classes.h"
 #include "screen/tool_drawing.h"
 #include "screen/tool_window_messages.h"
 

@@ -108,19 +108,4 @@ bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam) {
   }
 }
 
-void RegisterToolClass(HINSTANCE instance, const char* className, WNDPROC windowProcedure) {
-  WNDCLASSEXA wc;
-  std::memset(&wc, 0, sizeof wc);
-  wc.cbSize = sizeof wc;
-  wc.style = CS_HREDRAW | CS_VREDRAW;
-  wc.lpfnWndProc = windowProcedure;
-  wc.hInstance = instance;
-  wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-  wc.hIconSm = LoadIconA(nullptr, IDI_APPLICATION);
-  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = className;
-  RegisterClassExA(&wc);
-}
-
 }  // namespace screen

@@ -83,8 +83,4 @@ ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort);
 // characters do nothing. True when MESSAGE is one of these; its result is 0.
 bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam);
 
-// Registers the tools' window class CLASSNAME for INSTANCE; a class that
-// exists already stays registered and in use.
-void RegisterToolClass(HINSTANCE instance, const char* className, WNDPROC windowProcedure);
-
 }  // namespace screen

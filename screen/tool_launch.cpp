@@ -2,6 +2,7 @@
 
 #include "driver/library_objects.h"
 #include "driver/module_state_scope.h"
+#include "screen/tool_classes.h"
 #include "screen/tool_window_messages.h"
 
 namespace screen {

@@ -19,7 +19,8 @@ HINSTANCE OwnInstance() {
 // A failed start-up cannot fail a dlopen; the library then stays loaded with
 // the channel closed, as when the driver is absent.
 void Attach() { LibraryProcessAttach(OwnInstance()); }
-void Detach() { LibraryProcessDetach(); }
+// Unload and process exit look alike here; unregistering classes at exit is harmless.
+void Detach() { LibraryProcessDetach(false); }
 
 const LibraryEntrySteps kEntrySteps = {&Attach, &Detach};
 

@@ -4,12 +4,11 @@
 #include "driver/library_entry.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
-  (void)reserved;
   switch (reason) {
     case DLL_PROCESS_ATTACH:
       return LibraryProcessAttach(instance);
     case DLL_PROCESS_DETACH:
-      LibraryProcessDetach();
+      LibraryProcessDetach(reserved != nullptr);  // non-null: the process is ending
       break;
     case DLL_THREAD_DETACH:
       LibraryThreadDetach();

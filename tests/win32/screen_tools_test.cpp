@@ -146,6 +146,36 @@ TEST_F(ScreenTools, PivotTestEndsOnAPressOrItsTimeOut) {
   EXPECT_TRUE(caller.messages().empty());
 }
 
+// The tool classes belong to the caller's instance but their procedures to the
+// library: the unload takes the classes along, or a later load (which may land
+// at another address) would make windows with a procedure that is gone.
+TEST(ToolClasses, TheUnloadTakesThemAlong) {
+  const HINSTANCE instance = GetModuleHandleA(nullptr);
+  const char* port = ControllerPortName() != nullptr ? ControllerPortName() : "COM199";
+  const std::pair<const char*, const char*> tools[] = {{"_Do4PtsCalibration@24", "Calibration4Points"},
+                                                       {"_Do25PtsCalibration@24", "Calibration25Points"},
+                                                       {"_DoDrawTest@24", "ScreenDrawTestClass"},
+                                                       {"_DoPivotTest@4", "PivotTestClass"}};
+  {
+    VantrixDll dll;
+    ASSERT_TRUE(dll.loaded());
+    for (const auto& tool : tools) {
+      const int started = tool.second == std::string("PivotTestClass")
+                              ? dll.Get<VX_FN(DoPivotTest)>(tool.first)(instance)
+                              : dll.Get<ToolExport>(tool.first)(instance, port, 0, 0, nullptr, 0);
+      ASSERT_EQ(started, 1) << tool.first;
+      HWND window = FindWindowA(tool.second, nullptr);
+      ASSERT_NE(window, nullptr) << tool.second;
+      // The right button ends every tool; in the lower-right quarter the pivot
+      // test leaves the rotation as it is.
+      PostMessageA(window, WM_RBUTTONDOWN, 0, ClientPoint(0.75, 0.75));
+      ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3000)) << tool.second;
+    }
+  }
+  // Nothing is left to unregister once the library is gone.
+  for (const auto& tool : tools) EXPECT_FALSE(UnregisterClassA(tool.second, instance)) << tool.second;
+}
+
 // ---- driven by the controller's touches -----------------------------------------
 
 class ScreenToolsWithTouches : public ScreenTools {
