@@ -2,6 +2,7 @@
 #include "kernel/threads.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -124,6 +125,10 @@ DWORD WINAPI ResumeThread(HANDLE hThread) {
   }
   return thread->Resume();
 }
+
+// Unique among the system's running processes, as on Windows. (Thread
+// identifiers come from this process's own sequence.)
+DWORD WINAPI GetCurrentProcessId(void) { return static_cast<DWORD>(getpid()); }
 
 DWORD WINAPI GetCurrentThreadId(void) {
   // Threads not started by _beginthreadex (the main thread, std::thread) get

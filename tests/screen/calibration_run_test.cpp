@@ -59,7 +59,9 @@ TEST_P(CalibrationRunTest, FortyNineReportsAreNotEnoughFiftyAre) {
   EXPECT_EQ(Beeps(), 1);
   EXPECT_EQ(CrossPixel(0), RGB(0, 255, 0));
   EXPECT_EQ(CrossPixel(1), RGB(255, 255, 0));
-  if (kind().targets > 2) EXPECT_EQ(CrossPixel(2), RGB(255, 0, 0));
+  if (kind().targets > 2) {
+    EXPECT_EQ(CrossPixel(2), RGB(255, 0, 0));
+  }
 
   for (int k = 1; k < kind().targets; ++k) TouchTarget(k);
   EXPECT_EQ(WaitForNotification(), 1);

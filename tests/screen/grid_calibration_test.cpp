@@ -32,8 +32,12 @@ TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
   for (int k = 0; k < 25; ++k) {
     // The current target is yellow, the bottom row is visited left to right first.
     ASSERT_EQ(Pixel(kGrid.Cross(k).x, kGrid.Cross(k).y), RGB(255, 255, 0)) << k;
-    if (k > 0) ASSERT_EQ(Pixel(kGrid.Cross(k - 1).x, kGrid.Cross(k - 1).y), RGB(0, 255, 0)) << k;
-    if (k < 24) ASSERT_EQ(Pixel(kGrid.Cross(k + 1).x, kGrid.Cross(k + 1).y), RGB(255, 0, 0)) << k;
+    if (k > 0) {
+      ASSERT_EQ(Pixel(kGrid.Cross(k - 1).x, kGrid.Cross(k - 1).y), RGB(0, 255, 0)) << k;
+    }
+    if (k < 24) {
+      ASSERT_EQ(Pixel(kGrid.Cross(k + 1).x, kGrid.Cross(k + 1).y), RGB(255, 0, 0)) << k;
+    }
     TouchTarget(k);
   }
   EXPECT_EQ(WaitForNotification(), 1);

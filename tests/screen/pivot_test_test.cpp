@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/framebuffer.h"
 #include "platform/input.h"
@@ -130,7 +131,8 @@ TEST_F(PivotTest, MarkAndPromptFollowTheLanguage) {
   PostMessageA(window, WM_CLOSE, 0, 0);
   ASSERT_TRUE(Closed(window));
 
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vantrix-pivot-language.ini";
+  const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                        ("vantrix-pivot-language-" + std::to_string(GetCurrentProcessId()) + ".ini");
   {
     std::ofstream out(file);
     out << "[Msg String]\nCalHint=Touch the yellow mark now\n";

@@ -62,15 +62,16 @@ using CVoid1 = void(VX_CDECL*)(uint32_t);
 using CWait = int(VX_CDECL*)(uint32_t, HANDLE);
 using CReadMouse = int(VX_CDECL*)(void*, uint32_t, uint32_t*);
 
-// Runs a test in a directory of its own, so that tests running in parallel never
-// see each other's language files in the current directory.
+// Runs a test in a directory of its own, so that tests running at the same time
+// (in this process or in another) never see each other's language files in the
+// current directory.
 class ScopedWorkDir {
  public:
   ScopedWorkDir() : previous_(std::filesystem::current_path()) {
     const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
            ("vantrix-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-            std::to_string(GetCurrentThreadId()));
+            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetCurrentThreadId()));
     std::filesystem::create_directories(dir_);
     std::filesystem::current_path(dir_);
   }

@@ -35,6 +35,7 @@ VX_PLATFORM_API uintptr_t __cdecl _beginthreadex(void* security, unsigned stack_
                                                  unsigned initflag, unsigned* thrdaddr);
 VX_PLATFORM_API BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode);
 VX_PLATFORM_API DWORD WINAPI GetCurrentThreadId(void);
+VX_PLATFORM_API DWORD WINAPI GetCurrentProcessId(void);
 VX_PLATFORM_API DWORD WINAPI ResumeThread(HANDLE hThread);
 
 // ---- kernel: files and devices -------------------------------------------------
