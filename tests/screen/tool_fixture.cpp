@@ -65,6 +65,7 @@ screen::DevicePanelParameter PatternedRecord(int32_t device) {
 void ToolTest::SetUp() {
   ASSERT_TRUE(driver.installed());
   vx::platform::SetScreenSize(kScreenWidth, kScreenHeight);
+  vx::platform::ClearDrawLog();  // a test sees only what its own tools drew
   ASSERT_EQ(OpenTouchDriver(), 1);
   controller = std::make_unique<vx::testing::ControllerFixture>(attachment_);
   controller->firmware().SetReportPeriod(std::chrono::milliseconds(1));
