@@ -250,7 +250,8 @@ TEST_F(ScreenToolsWithTouches, FourPointRunIgnoresShortTouches) {
 // every point to the bottom-left corner, where the stroke's end cross is drawn
 // in red on the screen.
 TEST_F(ScreenToolsWithTouches, DrawTestDrawsTheStroke) {
-  ASSERT_TRUE(PlayTouches(dll, port, 800, {{1000, 1000, 20}}));
+  // Played well after the first look at the screen below, even on a slow machine.
+  ASSERT_TRUE(PlayTouches(dll, port, 1500, {{1000, 1000, 20}}));
   ASSERT_EQ(Start("_DoDrawTest@24", caller.handle()), 1);
   HDC screen = GetDC(nullptr);
   const int bottom = GetSystemMetrics(SM_CYSCREEN) - 1;
