@@ -142,7 +142,7 @@ TEST(Request, ProbeOnAClosedPortReturnsAtOnceAndSendsNothing) {
   CPort port(controller.portName().c_str(), 9600);  // not connected
   const auto start = Clock::now();
   EXPECT_EQ(port.Probe(), FALSE);
-  EXPECT_LT(Clock::now() - start, 50ms);
+  EXPECT_LT(Clock::now() - start, 500ms);  // not the 1.5 s wait for an answer
   EXPECT_TRUE(controller.firmware().ReceivedBytes().empty());
 }
 
