@@ -2,12 +2,13 @@
 # Builds everything and runs every test: the Linux suites, the same suites under
 # ASan+UBSan and TSan, the Windows cross build with its export-table check, the
 # Windows tests under Wine, and short fuzz runs. Installs what is missing first.
-# Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer.
+# Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer,
+# VANTRIX_JOBS to build and test with fewer parallel jobs than the cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${VANTRIX_BUILD_ROOT:-$root/build}"
 stages="${VANTRIX_STAGES:-linux asan tsan windows wine fuzz}"
-jobs="$(nproc)"
+jobs="${VANTRIX_JOBS:-$(nproc)}"
 has() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
 
