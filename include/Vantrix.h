@@ -9,6 +9,19 @@
 
 #include <stdint.h>
 
+/* The library's version. The build takes its project version from these three
+ * lines, and the DLL's version resource shows the same. */
+#define VANTRIX_VERSION_MAJOR 1
+#define VANTRIX_VERSION_MINOR 0
+#define VANTRIX_VERSION_PATCH 0
+#define VANTRIX_VERSION_TEXT_(x) #x
+#define VANTRIX_VERSION_TEXT(x) VANTRIX_VERSION_TEXT_(x)
+/* "MAJOR.MINOR.PATCH" */
+#define VANTRIX_VERSION_STRING                        \
+  VANTRIX_VERSION_TEXT(VANTRIX_VERSION_MAJOR)         \
+  "." VANTRIX_VERSION_TEXT(VANTRIX_VERSION_MINOR) "." \
+  VANTRIX_VERSION_TEXT(VANTRIX_VERSION_PATCH)
+
 #ifdef _WIN32
 #define VANTRIX_STDCALL __stdcall
 #define VANTRIX_CDECL __cdecl
