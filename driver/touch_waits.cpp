@@ -46,11 +46,12 @@ VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchPointEvent(uint32_t reserved, voi
 VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void) { return StopWait(driver_code::kStopBlockingWaitPoint); }
 
 // The caller's own count receives the byte count; it is written only when the
-// request succeeds.
+// request succeeds, and never says more than the caller's buffer holds.
 VANTRIX_API int VANTRIX_CDECL ReadMouseData(MouseData* buffer, uint32_t count, uint32_t* returned) {
   const DWORD capacity = count * static_cast<DWORD>(sizeof(MouseData));
-  return DeviceIoControl(DriverChannel::Handle(), driver_code::kReadMouseData, &count, sizeof count, buffer, capacity,
-                         reinterpret_cast<LPDWORD>(returned), nullptr)
-             ? 1
-             : 0;
+  if (!DeviceIoControl(DriverChannel::Handle(), driver_code::kReadMouseData, &count, sizeof count, buffer, capacity,
+                       reinterpret_cast<LPDWORD>(returned), nullptr))
+    return 0;
+  if (returned != nullptr && *returned > capacity) *returned = capacity;
+  return 1;
 }

@@ -40,6 +40,8 @@ unsigned __stdcall CPort::ReaderThread(void* argument) {
     }
     DWORD received = 0;
     if (!port->Read(buffer, kReadChunk, &received, port->readEvent)) continue;
+    // The count comes from the device: never more than this buffer holds.
+    if (received > kReadChunk) received = kReadChunk;
     assembler.Feed(buffer, received, sink);
   }
 }

@@ -7,11 +7,13 @@
 namespace vx::platform::kernel {
 
 void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
-  // A read or write cannot transfer more than its buffer holds. A device
-  // control reports the count its device gives, whatever the buffers, as a
-  // driver's reply does.
+  // A read or write cannot transfer more than its buffer holds, nor can a
+  // device control with a reply buffer say that it filled more of it. A device
+  // control without one moves nothing back, and its count is reported as the
+  // device gives it (a set request may report the size of what it took).
   if (setup_.kind == Kind::Read) bytes = std::min(bytes, setup_.outputSize);
   if (setup_.kind == Kind::Write) bytes = std::min(bytes, setup_.inputSize);
+  if (setup_.kind == Kind::Control && setup_.outputSize != 0) bytes = std::min(bytes, setup_.outputSize);
   // Stay alive to the end even if the file's reference is the last one.
   std::shared_ptr<IoRequestImpl> self = shared_from_this();
   std::function<void()> dropped;

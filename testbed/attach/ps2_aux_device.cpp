@@ -76,6 +76,8 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     } else {
       error = ERROR_INVALID_FUNCTION;
     }
+    auto lie = reported_.find(code);
+    if (error == ERROR_SUCCESS && lie != reported_.end()) bytes = lie->second;
   }
   if (!toSend.empty()) firmware_->HostWrite(toSend.data(), toSend.size());
   request->Complete(error, bytes);
@@ -84,6 +86,11 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
 void Ps2AuxDevice::FailRequest(DWORD code) {
   std::lock_guard<std::mutex> lock(mutex_);
   failing_.insert(code);
+}
+
+void Ps2AuxDevice::ReportBytes(DWORD code, DWORD bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  reported_[code] = bytes;
 }
 
 std::vector<Ps2AuxDevice::Request> Ps2AuxDevice::Requests() const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -42,6 +43,9 @@ class Ps2AuxDevice : public vx::platform::Device {
 
   // Fails this request code from now on (ERROR_GEN_FAILURE).
   void FailRequest(DWORD code);
+  // Reports BYTES as the byte count of this request code from now on, whatever
+  // the request moved (a device that lies about its count).
+  void ReportBytes(DWORD code, DWORD bytes);
   // Every request received (514 polls included), in order.
   std::vector<Request> Requests() const;
   size_t RequestCount(DWORD code) const;
@@ -57,6 +61,7 @@ class Ps2AuxDevice : public vx::platform::Device {
   bool open_ = false;
   Bytes pending_;
   std::set<DWORD> failing_;
+  std::map<DWORD, DWORD> reported_;
   std::vector<Request> requests_;
   std::vector<DWORD> handedOut_;
   std::vector<DWORD> returned_;

@@ -131,6 +131,13 @@ const FaultCase kCases[] = {
      1, {}},
     {"SetTouchRotation fails", code::kSetTouchRotation, Fail(), [](uint8_t*) { return SetTouchRotation(2); }, 1, {}},
     {"StopBlockingWait fails", code::kStopBlockingWait, Fail(), [](uint8_t*) { return StopBlockingWait(); }, 0, {}},
+    // The count describes the caller's buffer: never more than it holds.
+    {"ReadMouseData of no records reports 6", code::kReadMouseData, Report(6),
+     [](uint8_t* b) { return ReadMouseData(reinterpret_cast<MouseData*>(b + 4), 0, reinterpret_cast<uint32_t*>(b)); },
+     1, [](const uint8_t* b) { EXPECT_EQ(Int(b, 0), 0); }},
+    {"ReadMouseData of one record reports 4096", code::kReadMouseData, Report(4096),
+     [](uint8_t* b) { return ReadMouseData(reinterpret_cast<MouseData*>(b + 4), 1, reinterpret_cast<uint32_t*>(b)); },
+     1, [](const uint8_t* b) { EXPECT_EQ(Int(b, 0), 6); }},
     {"ReadMouseData fails", code::kReadMouseData, Fail(),
      [](uint8_t* b) { return ReadMouseData(reinterpret_cast<MouseData*>(b + 4), 2, reinterpret_cast<uint32_t*>(b)); },
      0,

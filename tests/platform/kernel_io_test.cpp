@@ -62,14 +62,25 @@ TEST_F(KernelIo, SynchronousControlEchoesAndReportsBytes) {
   EXPECT_EQ(n, 77u);
 }
 
-TEST_F(KernelIo, ByteCountsPassThroughForControlsAndAreCappedForReads) {
-  // A driver may report a count beyond the reply buffer (a set request that
-  // reports the record's size); the caller sees it as the driver gave it.
-  const DWORD reported = 300;
+TEST_F(KernelIo, ByteCountsAreCappedByTheBufferTheyDescribe) {
+  // A control without a reply buffer moves no byte back: a driver may report
+  // any count (a set request that reports the record's size), and the caller
+  // sees it as the driver gave it.
+  DWORD reported = 300;
   DWORD n = 0;
-  ASSERT_TRUE(DeviceIoControl(file_, kReportInput, const_cast<DWORD*>(&reported), sizeof reported, nullptr, 0, &n,
-                              nullptr));
+  ASSERT_TRUE(DeviceIoControl(file_, kReportInput, &reported, sizeof reported, nullptr, 0, &n, nullptr));
   EXPECT_EQ(n, 300u);
+
+  // With a reply buffer the count says how much of it was filled: never more
+  // than it holds, whatever the driver claims.
+  for (DWORD claim : {5u, 4096u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(claim);
+    reported = claim;
+    char reply[4] = {};
+    n = 0;
+    ASSERT_TRUE(DeviceIoControl(file_, kReportInput, &reported, sizeof reported, reply, sizeof reply, &n, nullptr));
+    EXPECT_EQ(n, 4u);
+  }
 
   // A read never reports more than its buffer holds.
   char buffer[4] = {};
