@@ -2,9 +2,13 @@
 // firmware's log), its result and what it hands back.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
+#include <tuple>
 
 #include "Vantrix.h"
 #include "framework/cstring.h"
@@ -186,28 +190,61 @@ std::vector<CommandCase> Cases() {
   };
 }
 
-class CommandTest : public vx::testing::ControllerTest {};
-
-TEST_P(CommandTest, EveryExportSendsItsBytesAndReportsItsResult) {
-  for (const CommandCase& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    firmware().ClearFaults();
-    firmware().ClearLog();
-    for (int i = 0; i < ControllerFirmware::kEepromWords; ++i) firmware().SetEepromWord(i, static_cast<uint16_t>(0x1000 + i));
-    Sentinels();
-    c.arrange(firmware());
-    EXPECT_EQ(c.call(portName()), c.result);
-    if (!c.sent.empty()) {
-      EXPECT_EQ(firmware().ReceivedBytes(), c.sent);
-    }
-    c.check(firmware());
-    // Every call released its port: the next one can open it.
-  }
-  g_text.Empty();
+const std::vector<CommandCase>& AllCases() {
+  static const std::vector<CommandCase> cases = Cases();
+  return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Attachments, CommandTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
-                         vx::testing::AttachmentParamName);
+// One case of the table on one attachment.
+using CommandParam = std::tuple<Attachment, size_t>;
+
+class CommandTest : public ::testing::TestWithParam<CommandParam> {
+ protected:
+  void SetUp() override { controller_ = std::make_unique<vx::testing::ControllerFixture>(std::get<0>(GetParam())); }
+  void TearDown() override {
+    controller_.reset();
+    g_text.Empty();
+  }
+  ControllerFirmware& firmware() { return controller_->firmware(); }
+  const char* portName() const { return controller_->portName().c_str(); }
+
+ private:
+  std::unique_ptr<vx::testing::ControllerFixture> controller_;
+};
+
+TEST_P(CommandTest, ExportSendsItsBytesAndReportsItsResult) {
+  const CommandCase& c = AllCases()[std::get<1>(GetParam())];
+  for (int i = 0; i < ControllerFirmware::kEepromWords; ++i) firmware().SetEepromWord(i, static_cast<uint16_t>(0x1000 + i));
+  Sentinels();
+  c.arrange(firmware());
+  EXPECT_EQ(c.call(portName()), c.result);
+  if (!c.sent.empty()) {
+    EXPECT_EQ(firmware().ReceivedBytes(), c.sent);
+  }
+  c.check(firmware());
+  // The call released its port: it opens again.
+  EXPECT_EQ(IsControllerOnCommPort(portName()), 1);
+}
+
+// "Serial_OneEEPROMWord": the attachment, then the case's words run together.
+std::string CommandParamName(const ::testing::TestParamInfo<CommandParam>& info) {
+  std::string name = std::string(vx::testing::AttachmentName(std::get<0>(info.param))) + "_";
+  bool upper = true;
+  for (const char* p = AllCases()[std::get<1>(info.param)].name; *p != '\0'; ++p) {
+    if (std::isalnum(static_cast<unsigned char>(*p)) == 0) {
+      upper = true;
+      continue;
+    }
+    name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+    upper = false;
+  }
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Attachments, CommandTest,
+                         ::testing::Combine(::testing::ValuesIn(vx::testing::AllAttachments()),
+                                            ::testing::Range<size_t>(0, AllCases().size())),
+                         CommandParamName);
 
 TEST(Command, PortThatDoesNotOpenFailsAtOnce) {
   const char* name = "VXNOSUCH1";
