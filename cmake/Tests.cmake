@@ -21,6 +21,24 @@ target_link_libraries(Vantrix_traced PRIVATE vantrix_platform)
 set_target_properties(Vantrix_traced PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(Vantrix_traced PRIVATE -Wl,--no-undefined)
 
+# CTest labels: "unit" for the in-process suites, "e2e" for the suites that run
+# programs or load the built library, and "pty" besides for every test that talks
+# over a pseudo-terminal (the pty attachment, the pty port tests, vantrixctl's
+# tests, the Windows program behind its served controller). `ctest -L unit` is the
+# quick run while working.
+set(VANTRIX_E2E_SUITES load tools stress)
+set(VANTRIX_PTY_TESTS "Pty|^VantrixctlTest[.]")
+set(VANTRIX_PTY_LABELS "")
+# vantrix_label_pty_tests(LIST REGEX LABEL): the discovered tests named in the
+# variable LIST that match REGEX are labelled LABEL and pty when CTest reads them.
+function(vantrix_label_pty_tests list regex label)
+  string(APPEND VANTRIX_PTY_LABELS "foreach(t IN LISTS ${list})\n"
+                                   "  if(t MATCHES \"${regex}\")\n"
+                                   "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${label};pty\")\n"
+                                   "  endif()\nendforeach()\n")
+  set(VANTRIX_PTY_LABELS "${VANTRIX_PTY_LABELS}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB VANTRIX_TEST_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tests/*)
 foreach(dir ${VANTRIX_TEST_DIRS})
   get_filename_component(suite ${dir} NAME)
@@ -48,7 +66,13 @@ foreach(dir ${VANTRIX_TEST_DIRS})
   else()
     target_link_libraries(test_${suite} PRIVATE vantrix_core vantrix_testbed GTest::gtest_main)
   endif()
-  gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(suite IN_LIST VANTRIX_E2E_SUITES)
+    set(label e2e)
+  else()
+    set(label unit)
+  endif()
+  gtest_discover_tests(test_${suite} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
+  vantrix_label_pty_tests(test_${suite}_TESTS "${VANTRIX_PTY_TESTS}" ${label})
 endforeach()
 
 # The Windows test program's sources, run on Linux against libVantrix.so through the
@@ -59,17 +83,22 @@ if(VANTRIX_WIN32_TEST_SOURCES)
   target_include_directories(test_dll_api PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
   target_link_libraries(test_dll_api PRIVATE vantrix_platform GTest::gtest_main)
   target_compile_definitions(test_dll_api PRIVATE VANTRIX_SO="$<TARGET_FILE:Vantrix>")
-  add_dependencies(test_dll_api Vantrix)
-  gtest_discover_tests(test_dll_api DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
-  # The same program once more with the simulated controller on a pty as COM5,
-  # so that its controller, working-port and touch-driven tests run too.
-  if(TARGET vantrix-ptyserve)
-    # Brief output: a failure is not buried under the passing tests' lines.
-    add_test(NAME dll_api_on_pty COMMAND ${VANTRIX_ROOT}/scripts/with-ptyserve.sh
-                                         $<TARGET_FILE:vantrix-ptyserve> $<TARGET_FILE:test_dll_api> --gtest_brief=1)
-    set_tests_properties(dll_api_on_pty PROPERTIES TIMEOUT 300)
-  endif()
+  add_dependencies(test_dll_api Vantrix vantrix-ptyserve)
+  gtest_discover_tests(test_dll_api DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS e2e)
+  # Every test of the same program once more, each behind its own simulated
+  # controller on a pty as COM5, so that its controller, working-port and
+  # touch-driven tests run too. The server is started around each test (the
+  # listing included) by with-ptyserve.sh, set as the program's launcher from here on.
+  set_property(TARGET test_dll_api PROPERTY CROSSCOMPILING_EMULATOR
+               ${VANTRIX_ROOT}/scripts/with-ptyserve.sh $<TARGET_FILE:vantrix-ptyserve>)
+  gtest_discover_tests(test_dll_api TEST_PREFIX "on_pty." TEST_LIST test_dll_api_on_pty_TESTS
+                       DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS e2e)
+  vantrix_label_pty_tests(test_dll_api_on_pty_TESTS "." e2e)
 endif()
+
+# Read by CTest after the discovered tests: the pty label added to theirs.
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/pty_labels.cmake "${VANTRIX_PTY_LABELS}")
+set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${CMAKE_CURRENT_BINARY_DIR}/pty_labels.cmake)
 
 # tests/tools runs the programs themselves.
 if(TARGET test_tools)
