@@ -1,7 +1,5 @@
 // CreateEventA, SetEvent, ResetEvent and the waits on handles.
 #include <memory>
-#include <new>
-#include <vector>
 
 #include "kernel/events.h"
 #include "kernel/handle_table.h"
@@ -60,28 +58,32 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  std::vector<std::shared_ptr<Waitable>> objects;
-  objects.reserve(nCount);
+  // On the stack: a wait allocates nothing.
+  std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
   for (DWORD i = 0; i < nCount; ++i) {
-    std::shared_ptr<Waitable> waitable = LookupWaitable(lpHandles[i]);
-    if (!waitable) {
+    objects[i] = LookupWaitable(lpHandles[i]);
+    if (!objects[i]) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
     // Win32 refuses the same object twice in a wait for all.
     if (bWaitAll) {
-      for (const auto& seen : objects) {
-        if (seen == waitable) {
+      for (DWORD seen = 0; seen < i; ++seen) {
+        if (objects[seen] == objects[i]) {
           SetLastError(ERROR_INVALID_PARAMETER);
           return WAIT_FAILED;
         }
       }
     }
-    objects.push_back(std::move(waitable));
   }
-  return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+  return WaitForObjects(objects, nCount, bWaitAll != FALSE, dwMilliseconds);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
-  return WaitForMultipleObjects(1, &hHandle, FALSE, dwMilliseconds);
+  std::shared_ptr<Waitable> object = LookupWaitable(hHandle);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return WAIT_FAILED;
+  }
+  return WaitForObjects(&object, 1, false, dwMilliseconds);
 }

@@ -1,5 +1,6 @@
 #include "kernel/handle_table.h"
 
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
@@ -12,11 +13,24 @@ namespace {
 constexpr uintptr_t kFirstValue = 0x100;
 constexpr uintptr_t kStep = 4;
 constexpr uintptr_t kLimit = 0x80000000u;
+constexpr std::size_t kCapacity = (kLimit - kFirstValue) / kStep;
 
-struct HandleTable {
+// The table is split by handle value into shards with a lock each, so that
+// looking a handle up never waits for a lookup, open or close of another one.
+// Values are handed out in sequence, so consecutive handles fall into
+// different shards.
+constexpr std::size_t kShards = 64;
+
+struct alignas(64) Shard {
   std::mutex mutex;
   std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
+};
+
+struct HandleTable {
+  Shard shards[kShards];
+  std::mutex insertMutex;  // hands out values; taken before a shard's lock
   uintptr_t next = kFirstValue;
+  std::atomic<std::size_t> size{0};
 };
 
 // Never destroyed: detached threads may still close handles while the process exits.
@@ -27,46 +41,59 @@ HandleTable& Table() {
 
 uintptr_t ValueOf(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
 
+Shard& ShardOf(HandleTable& table, uintptr_t value) { return table.shards[(value / kStep) % kShards]; }
+
 }  // namespace
 
 HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
   HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  constexpr std::size_t kCapacity = (kLimit - kFirstValue) / kStep;
-  if (table.objects.size() >= kCapacity) return nullptr;
+  std::lock_guard<std::mutex> insert(table.insertMutex);
+  if (table.size.load() >= kCapacity) return nullptr;
   for (;;) {
     uintptr_t value = table.next;
     table.next = value + kStep >= kLimit ? kFirstValue : value + kStep;
-    if (table.objects.count(value) == 0) {
-      table.objects.emplace(value, std::move(object));
+    Shard& shard = ShardOf(table, value);
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    if (shard.objects.count(value) == 0) {
+      shard.objects.emplace(value, std::move(object));
+      table.size.fetch_add(1);
       return reinterpret_cast<HANDLE>(value);
     }
   }
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
-  HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.objects.find(ValueOf(handle));
-  return it == table.objects.end() ? nullptr : it->second;
+  const uintptr_t value = ValueOf(handle);
+  Shard& shard = ShardOf(Table(), value);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  auto it = shard.objects.find(value);
+  return it == shard.objects.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
   HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
-  auto it = table.objects.find(ValueOf(handle));
-  if (it == table.objects.end()) return nullptr;
-  std::shared_ptr<KernelObject> object = std::move(it->second);
-  table.objects.erase(it);
+  const uintptr_t value = ValueOf(handle);
+  Shard& shard = ShardOf(table, value);
+  std::shared_ptr<KernelObject> object;
+  {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    auto it = shard.objects.find(value);
+    if (it == shard.objects.end()) return nullptr;
+    object = std::move(it->second);
+    shard.objects.erase(it);
+  }
+  table.size.fetch_sub(1);
   return object;
 }
 
 std::size_t CountHandles(ObjectKind kind) {
   HandleTable& table = Table();
-  std::lock_guard<std::mutex> lock(table.mutex);
   std::size_t count = 0;
-  for (const auto& entry : table.objects) {
-    if (entry.second->kind() == kind) ++count;
+  for (Shard& shard : table.shards) {
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    for (const auto& entry : shard.objects) {
+      if (entry.second->kind() == kind) ++count;
+    }
   }
   return count;
 }
