@@ -33,6 +33,7 @@ int main() {
   ShowWindow(window, SW_SHOW);
 
   const auto panel = Panel();
+  const screen::PanelMapping mapping(panel);
   const screen::EdgeStretch stretch = {5, 5, 5, 5};
   const screen::FilterCoefficients filter = {{1, 2, 3, 4}, 8, 1, 64, 1};
   screen::SmoothingState smoothing;
@@ -46,7 +47,7 @@ int main() {
     const bool touching = i % 500 != 499;
     int32_t x = (200 + (i % 500) * 3) * 32, y = (300 + (i % 500) * 2 + (i / 500) % 400) * 32;
     screen::SmoothPoint(smoothing, filter, touching, x, y);
-    const POINT p = screen::ToClient(screen::CalibratedPoint({x, y}, panel, stretch), 0, client);
+    const POINT p = screen::ToClient(mapping.Calibrated({x, y}, stretch), 0, client);
     const screen::ScopedWindowDc dc(window, screen::ScopedWindowDc::Area::Window);
     if (lastX != -1) {
       screen::ScopedPen pen(dc.get(), 2, RGB(255, 255, 0));

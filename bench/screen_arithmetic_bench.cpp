@@ -40,11 +40,11 @@ std::vector<PanelPoint> Stroke() {
 const screen::EdgeStretch kStretch = {5, 5, 5, 5};
 
 void CalibratedReport(benchmark::State& state) {
-  const auto panel = MeasuredPanel(state.range(0) != 0);
+  const screen::PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
   const auto stroke = Stroke();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(screen::CalibratedPoint(stroke[i++ & 1023], panel, kStretch));
+    benchmark::DoNotOptimize(mapping.Calibrated(stroke[i++ & 1023], kStretch));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetLabel(state.range(0) != 0 ? "25-point correction + corners" : "corners only");
@@ -63,7 +63,7 @@ void GridFitPerPoint(benchmark::State& state) {
 BENCHMARK(GridFitPerPoint);
 
 void DrawTestReportArithmetic(benchmark::State& state) {
-  const auto panel = MeasuredPanel(state.range(0) != 0);
+  const screen::PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
   const auto stroke = Stroke();
   const screen::FilterCoefficients filter = {{1, 2, 3, 4}, 8, 1, 64, 1};
   const RECT client = {0, 0, 1024, 768};
@@ -74,7 +74,7 @@ void DrawTestReportArithmetic(benchmark::State& state) {
     const bool touching = (++i & 1023) != 0;  // a release at the end of each stroke
     int32_t x = report.x, y = report.y;
     screen::SmoothPoint(smoothing, filter, touching, x, y);
-    const POINT p = screen::ToClient(screen::CalibratedPoint({x, y}, panel, kStretch), 1, client);
+    const POINT p = screen::ToClient(mapping.Calibrated({x, y}, kStretch), 1, client);
     benchmark::DoNotOptimize(screen::InsideCell(screen::DrawCell::Clear, client, p.x, p.y) ||
                              screen::InsideCell(screen::DrawCell::Quit, client, p.x, p.y));
   }

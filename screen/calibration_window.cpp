@@ -53,6 +53,7 @@ void StoreRun(const CalibrationWindow& kind, HWND window, RunFields run) {
   ScreenTool* tool = ScreenTool::Of(window);
   DriverPanelStore store;
   run.resultOk = tool != nullptr ? kind.store(tool->panel, run.sampleX, run.sampleY, store) : 0;
+  if (tool != nullptr) tool->mapping = PanelMapping(tool->panel);  // the store read the record again
 }
 
 void Report(const CalibrationWindow& kind, HWND window, WPARAM touching, LPARAM packed) {
@@ -61,7 +62,7 @@ void Report(const CalibrationWindow& kind, HWND window, WPARAM touching, LPARAM 
   if (touching != 0) {
     PanelPoint p{LOWORD(packed), HIWORD(packed)};
     if (kind.samplesThroughGridCorrection) {
-      if (const ScreenTool* tool = ScreenTool::Of(window)) p = ThroughGridCorrection(p, tool->panel);
+      if (const ScreenTool* tool = ScreenTool::Of(window)) p = tool->mapping.ThroughGridCorrection(p);
     }
     AddTouchSample(*run, static_cast<uint32_t>(p.x), static_cast<uint32_t>(p.y));
     return;

@@ -116,7 +116,7 @@ void Report(HWND window, WPARAM wParam, LPARAM lParam) {
   int32_t x = LOWORD(lParam), y = HIWORD(lParam);
   SmoothPoint(s->smoothing, Smoothing(), touching, x, y);
   const RECT client = ClientOf(window);
-  const POINT p = ToClient(CalibratedPoint({x, y}, tool->panel, Stretch()), tool->rotation, client);
+  const POINT p = ToClient(tool->mapping.Calibrated({x, y}, Stretch()), tool->rotation, client);
 
   const ScopedWindowDc windowDc(window, ScopedWindowDc::Area::Window);
   const HDC dc = windowDc.get();

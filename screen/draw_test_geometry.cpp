@@ -6,10 +6,6 @@
 
 namespace screen {
 
-PanelPoint CalibratedPoint(PanelPoint report, const DevicePanelParameter& panel, const EdgeStretch& stretch) {
-  return MapThroughCorners(ThroughGridCorrection(report, panel), panel.fourPointCorners, &stretch);
-}
-
 POINT ToClient(PanelPoint calibrated, DWORD rotation, const RECT& client) {
   int32_t x = std::clamp<int32_t>(calibrated.x, 0, 65535);
   int32_t y = std::clamp<int32_t>(calibrated.y, 0, 65535);

@@ -8,10 +8,6 @@
 
 namespace screen {
 
-// A (smoothed) report point through the 25-point correction when the record
-// has one, then through fourPointCorners with edge stretch: report units.
-PanelPoint CalibratedPoint(PanelPoint report, const DevicePanelParameter& panel, const EdgeStretch& stretch);
-
 // A calibrated point clamped to 0..65535, turned by ROTATION quarter turns and
 // scaled onto CLIENT (Y upward on the panel, downward on the screen).
 POINT ToClient(PanelPoint calibrated, DWORD rotation, const RECT& client);

@@ -20,6 +20,7 @@ ScreenTool::ScreenTool(int32_t device, const char* name, int pnp)
   panel.deviceIndex = device;
   DevicePanelParameter read = panel;
   if (DriverPanelStore().Read(read) != 0) panel = read;
+  mapping = PanelMapping(panel);
 
   uint32_t value = 0;
   if (GetTouchRotation(&value) != 0) rotation = value;

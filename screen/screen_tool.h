@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Win32Api.h"
+#include "screen/calibration_mapping.h"
 #include "screen/device_panel_parameter.h"
 
 class CPort;
@@ -60,6 +61,7 @@ class ScreenTool {
 
   std::string portName;
   DevicePanelParameter panel;
+  PanelMapping mapping;  // prepared from panel whenever it is read
   DWORD rotation = 0;
   CPort* port = nullptr;
   HWND window = nullptr;

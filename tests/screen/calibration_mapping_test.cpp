@@ -2,6 +2,8 @@
 // far-out input.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "screen/calibration_mapping.h"
 
 namespace screen {
@@ -74,6 +76,50 @@ TEST(MapThroughCorners, ScaledCornersDoNotOverflow) {
     const PanelPoint far{r.x * 1000 * 32, r.y * 1000 * 32};
     EXPECT_EQ(MapThroughCorners(far, big, nullptr), MapThroughCorners(Report(r.x, r.y), kFrameCorners, nullptr))
         << r;
+  }
+}
+
+// The triangle mapping step by step, each division as written: the reference
+// that the prepared coefficients and their faster quotient must match exactly.
+// Null when the point's half has no area.
+std::optional<PanelPoint> StepByStep(int64_t X, int64_t Y, const CornerSet& c, int64_t S) {
+  const int64_t x0 = c.corner[0].x, y0 = c.corner[0].y;
+  const int64_t ax = c.corner[2].x - x0, ay = c.corner[2].y - y0;
+  const int64_t s1 = (c.corner[3].x - x0) * ay - (c.corner[3].y - y0) * ax;
+  const int64_t s2 = (X - x0) * ay - (Y - y0) * ax;
+  const bool topLeft = (s1 >= 0) == (s2 >= 0);
+  const int k = topLeft ? 3 : 1;
+  const int64_t u = c.corner[k].x - x0, v = c.corner[k].y - y0;
+  const int64_t tx = topLeft ? 0 : S, ty = topLeft ? S : 0;
+  const int64_t det = (u * ay - ax * v) / 4;
+  if (det == 0) return std::nullopt;
+  const int64_t dx = X - x0, dy = Y - y0;
+  return PanelPoint{static_cast<int32_t>(((ay * tx - v * S) / 4 * dx + (u * S - ax * tx) / 4 * dy) / det),
+          static_cast<int32_t>(((ay * ty - v * S) / 4 * dx + (u * S - ax * ty) / 4 * dy) / det)};
+}
+
+TEST(MapThroughCorners, MatchesTheStepByStepArithmeticOverTheRawRange) {
+  const CornerSet sets[] = {
+      kFrameCorners,
+      {{{130, 95}, {1930, 110}, {1950, 1960}, {90, 1940}}},     // a panel measured a little off
+      {{{1940, 1950}, {100, 1930}, {120, 90}, {1960, 110}}},    // the same turned half round
+      {{{300, 200}, {1700, 400}, {1800, 1500}, {250, 1900}}},   // strongly skewed
+      {{{-500, -400}, {2600, -300}, {2500, 2400}, {-450, 2550}}},  // larger than the raw range
+  };
+  for (const CornerSet& c : sets) {
+    for (int32_t x = -64; x <= 2111; x += 13) {
+      for (int32_t y = -64; y <= 2111; y += 11) {
+        const auto mapped = StepByStep(x, y, c, MAP_SPAN);
+        ASSERT_TRUE(mapped);
+        ASSERT_EQ(MapThroughCorners(Report(x, y), c, nullptr),
+                  (PanelPoint{(mapped->x + CAL_LOW) * 32, (mapped->y + CAL_LOW) * 32}))
+            << "raw (" << x << ", " << y << ")";
+        const auto fitted = StepByStep(x, y, c, FIT_SPAN);
+        ASSERT_TRUE(fitted);
+        ASSERT_EQ(FitGridPoint({x, y}, c), (PanelPoint{Wrap16(fitted->x + CAL_LOW), Wrap16(fitted->y + CAL_LOW)}))
+            << "raw (" << x << ", " << y << ")";
+      }
+    }
   }
 }
 
