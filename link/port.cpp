@@ -46,6 +46,8 @@ void CPort::Initialise(const char* name, DWORD baud) {
   for (BYTE& b : responseBytes) b = 0;
   stopRequested = 0;
   threadExited = 0;
+  readerSend = 0;
+  sendSerial = 0;
   InitializeCriticalSection(&lock);
 }
 
@@ -183,18 +185,30 @@ void CPort::StopReader() {
     stopRequested = 1;
   }
   if (thread == nullptr) return;
-  // Stopped from inside a window procedure that is handling a packet this
-  // reader sent: release the reader's SendMessageA first, or it could never
-  // see the stop while this thread waits for it.
-  if (InSendMessage()) ReplyMessage(0);
+  const DWORD self = GetCurrentThreadId();
+  uint64_t seen = 0;     // a send to this thread found outstanding after a pump
+  uint64_t replied = 0;  // the send answered early
   DWORD state = 0;
   while (GetExitCodeThread(thread, &state) && state == STILL_ACTIVE && threadExited == 0) {
-    // The reader may be inside a SendMessageA to a window of this thread:
-    // handle sent messages while waiting, or both threads would wait forever.
-    if (MsgWaitForMultipleObjects(1, &thread, FALSE, kStopPoll, QS_SENDMESSAGE) == WAIT_OBJECT_0 + 1) {
-      MSG message;
-      PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    const uint64_t send = readerSend;
+    if (send == 0 || static_cast<DWORD>(send) != self) {
+      WaitForSingleObject(thread, kStopPoll);
+      continue;
     }
+    // The reader waits in SendMessageA for this thread: handle the messages
+    // sent to it, or both threads would wait for each other forever.
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+    if (readerSend != send) continue;
+    if (send == seen && send != replied && InSendMessage()) {
+      // Still outstanding a poll after a pump: this thread is inside the
+      // handler of that very send, further up its stack. Release the reader.
+      ReplyMessage(0);
+      replied = send;
+      continue;
+    }
+    seen = send;
+    MsgWaitForMultipleObjects(1, &thread, FALSE, kStopPoll, QS_SENDMESSAGE);
   }
   CloseAndClear(thread);
 }

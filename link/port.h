@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "Win32Api.h"
 #include "framework/collections.h"
@@ -80,8 +81,10 @@ class CPort : public CObject {
  protected:
   // Starts the reader thread unless it runs, and clears both stop flags.
   void StartReader();
-  // Asks the reader to end and waits for it, handling messages sent to this
-  // thread meanwhile (the reader may be sending one to a window of ours).
+  // Asks the reader to end and waits for it. Only while the reader waits in a
+  // send to a window of this thread are messages sent to this thread handled,
+  // and only that send is answered early, when this thread is inside its
+  // handler (see the thread notes in Vantrix.h).
   void StopReader();
   // Runs one request: installs the awaited letter and a fresh event, writes
   // PACKET, waits TIMEOUT ms; when answered calls COPY under the lock.
@@ -105,11 +108,16 @@ class CPort : public CObject {
   std::atomic<LONG> stopRequested;
   std::atomic<LONG> threadExited;
   CPtrArray notifications;
+  // The reader's send in progress: a serial number in the high half, the
+  // receiving window's thread in the low half; 0 when it sends nothing.
+  std::atomic<uint64_t> readerSend;
 
  private:
   void Initialise(const char* name, DWORD baud);
   void DeliverReport(int touch, DWORD packed);
   void DeliverPacket(const BYTE* frame, DWORD length);
+
+  DWORD sendSerial;  // the reader's own count of its sends
 };
 
 // WriteParameter on PORT; the EEPROM update exports' step.

@@ -79,7 +79,11 @@ void CPort::DeliverPacket(const BYTE* frame, DWORD length) {
     const HWND window = record->window;
     const UINT message = record->message;
     LeaveCriticalSection(&lock);
+    // Announced, so that a stop on the receiving thread knows that this reader
+    // waits for it (CPort::StopReader).
+    readerSend = (static_cast<uint64_t>(++sendSerial) << 32) | GetWindowThreadProcessId(window, nullptr);
     SendMessageA(window, message, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(frame));
+    readerSend = 0;
     EnterCriticalSection(&lock);
   }
   LeaveCriticalSection(&lock);

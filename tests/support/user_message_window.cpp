@@ -16,9 +16,20 @@ void RegisterClassOnce(WNDPROC procedure) {
   (void)registered;
 }
 
+UserMessageAnswer AnsweringZero(UserMessageHandler onMessage) {
+  if (!onMessage) return nullptr;
+  return [onMessage = std::move(onMessage)](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+    onMessage(message, wParam, lParam);
+    return 0;
+  };
+}
+
 }  // namespace
 
-UserMessageWindow::UserMessageWindow(UserMessageHandler onMessage) : onMessage_(std::move(onMessage)) {
+UserMessageWindow::UserMessageWindow(UserMessageHandler onMessage)
+    : UserMessageWindow(AnsweringZero(std::move(onMessage))) {}
+
+UserMessageWindow::UserMessageWindow(UserMessageAnswer onMessage) : onMessage_(std::move(onMessage)) {
   RegisterClassOnce(&UserMessageWindow::Procedure);
   window_ = CreateWindowExA(0, kClassName, "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   if (window_ == nullptr) return;
@@ -42,11 +53,12 @@ LRESULT CALLBACK UserMessageWindow::Procedure(HWND window, UINT message, WPARAM 
     return 0;
   }
   if (message < WM_USER) return DefWindowProcA(window, message, wParam, lParam);
-  if (self->onMessage_) self->onMessage_(message, wParam, lParam);
-  return 0;
+  return self->onMessage_ ? self->onMessage_(message, wParam, lParam) : 0;
 }
 
-PumpingWindow::PumpingWindow(UserMessageHandler onMessage) {
+PumpingWindow::PumpingWindow(UserMessageHandler onMessage) : PumpingWindow(AnsweringZero(std::move(onMessage))) {}
+
+PumpingWindow::PumpingWindow(UserMessageAnswer onMessage) {
   thread_ = std::thread([this, onMessage = std::move(onMessage)]() mutable { Run(std::move(onMessage)); });
   std::unique_lock<std::mutex> lock(mutex_);
   ready_.wait(lock, [this] { return started_; });
@@ -54,7 +66,7 @@ PumpingWindow::PumpingWindow(UserMessageHandler onMessage) {
 
 PumpingWindow::~PumpingWindow() { Destroy(); }
 
-void PumpingWindow::Run(UserMessageHandler onMessage) {
+void PumpingWindow::Run(UserMessageAnswer onMessage) {
   UserMessageWindow window(std::move(onMessage));
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -13,11 +13,14 @@
 namespace vx::testing {
 
 using UserMessageHandler = std::function<void(UINT message, WPARAM wParam, LPARAM lParam)>;
+// A handler whose result is the window procedure's (the sender's SendMessageA result).
+using UserMessageAnswer = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)>;
 
 // A small popup of the calling thread; the handler runs on that thread.
 class UserMessageWindow {
  public:
   explicit UserMessageWindow(UserMessageHandler onMessage);
+  explicit UserMessageWindow(UserMessageAnswer onMessage);
   ~UserMessageWindow();
   UserMessageWindow(const UserMessageWindow&) = delete;
   UserMessageWindow& operator=(const UserMessageWindow&) = delete;
@@ -31,7 +34,7 @@ class UserMessageWindow {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  UserMessageHandler onMessage_;
+  UserMessageAnswer onMessage_;
   HWND window_ = nullptr;
   bool alive_ = false;
 };
@@ -40,6 +43,7 @@ class UserMessageWindow {
 class PumpingWindow {
  public:
   explicit PumpingWindow(UserMessageHandler onMessage);
+  explicit PumpingWindow(UserMessageAnswer onMessage);
   ~PumpingWindow();
   PumpingWindow(const PumpingWindow&) = delete;
   PumpingWindow& operator=(const PumpingWindow&) = delete;
@@ -52,7 +56,7 @@ class PumpingWindow {
   void Destroy();
 
  private:
-  void Run(UserMessageHandler onMessage);
+  void Run(UserMessageAnswer onMessage);
 
   std::mutex mutex_;
   std::condition_variable ready_;
