@@ -31,7 +31,7 @@ target_link_options(Vantrix PRIVATE -Wl,--no-undefined)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
 file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)
-add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES})
+add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES} ${VANTRIX_DRIVER_CORE_SOURCES})
 target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
 target_link_libraries(vantrix_testbed PUBLIC vantrix_platform)
 

@@ -16,4 +16,11 @@ set(VANTRIX_CORE_SOURCES
     ${VANTRIX_FRAMEWORK_SOURCES} ${VANTRIX_MESSAGES_SOURCES} ${VANTRIX_DRIVER_SOURCES}
     ${VANTRIX_LINK_SOURCES} ${VANTRIX_SCREEN_SOURCES})
 
+# The touch driver's request core, in C: built into the in-process simulated
+# driver, the kernel-mode driver and the Linux daemon.
+set(VANTRIX_DRIVER_CORE_SOURCES
+    ${VANTRIX_ROOT}/testbed/driver/core/palmlink_core.c ${VANTRIX_ROOT}/testbed/driver/core/palmlink_requests.c)
+set(VANTRIX_DRIVER_CORE_HEADERS
+    ${VANTRIX_ROOT}/testbed/driver/core/palmlink_core.h ${VANTRIX_ROOT}/testbed/driver/core/palmlink_core_internal.h)
+
 set(VANTRIX_INCLUDE_DIRS ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include ${VANTRIX_ROOT}/platform/include)

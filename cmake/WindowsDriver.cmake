@@ -1,7 +1,10 @@
 # The simulated touch driver as a kernel-mode driver (palmlink.sys), for the Wine
 # stage: built with the cross compiler straight, without the C runtime and the
-# default Windows libraries that CMake links into programs.
+# default Windows libraries that CMake links into programs. The requests are
+# answered by the driver's request core (testbed/driver/core), shared with the
+# in-process driver and the Linux daemon.
 file(GLOB VANTRIX_WINDOWS_DRIVER_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/windows-driver/*.c)
+list(APPEND VANTRIX_WINDOWS_DRIVER_SOURCES ${VANTRIX_DRIVER_CORE_SOURCES})
 if(VANTRIX_WINDOWS_DRIVER_SOURCES)
   set(driver_dir ${VANTRIX_ROOT}/testbed/windows-driver)
   set(driver_objects)
@@ -12,8 +15,8 @@ if(VANTRIX_WINDOWS_DRIVER_SOURCES)
       OUTPUT ${object}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/windows-driver
       COMMAND ${CMAKE_C_COMPILER} -std=c11 -O2 -Wall -Wextra -Werror -ffreestanding -fno-stack-protector
-              -I${driver_dir} -c ${source} -o ${object}
-      DEPENDS ${source} ${driver_dir}/palmlink.h ${driver_dir}/palmlink_test_control.h
+              -I${driver_dir} -I${VANTRIX_ROOT} -c ${source} -o ${object}
+      DEPENDS ${source} ${driver_dir}/palmlink.h ${driver_dir}/palmlink_test_control.h ${VANTRIX_DRIVER_CORE_HEADERS}
       VERBATIM)
     list(APPEND driver_objects ${object})
   endforeach()

@@ -2,6 +2,9 @@
 // "Palmlink", answering every control code of the driver with its driver-side
 // effect. Tests and tools install it, drive it (inject touches, push mouse
 // data, assign ports), read back what it was sent and arm faults per code.
+// The answers come from the driver's request core (core/palmlink_core.h),
+// shared with the kernel-mode driver and the Linux daemon; this class adds the
+// platform's side: pending waits, held ports, the request log.
 //
 // All requests complete at once except the two touch waits, which stay pending
 // until the matching stop request, an injected touch, or cancellation. Every
@@ -10,60 +13,60 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/device.h"
+#include "testbed/driver/core/palmlink_core.h"
 #include "win32/types.h"
 
 namespace vx::testbed {
 
 // The driver's control codes: CTL_CODE(0x8000, function, METHOD_BUFFERED, FILE_ANY_ACCESS).
 namespace palmlink {
-constexpr DWORD Code(DWORD function) { return 0x80000000u | (function << 2); }
+constexpr DWORD Code(DWORD function) { return PALMLINK_CODE(function); }
 
-constexpr DWORD kDisconnectCommPort = Code(0x100);
-constexpr DWORD kReconnectCommPort = Code(0x101);
-constexpr DWORD kAssignCommPortName = Code(0x102);
-constexpr DWORD kSetDevicePanelParameter = Code(0x103);
-constexpr DWORD kGetDevicePanelParameter = Code(0x104);
-constexpr DWORD kCreateDeviceInstance = Code(0x107);
-constexpr DWORD kDeleteDeviceInstance = Code(0x108);
-constexpr DWORD kGetConnectedCommPort = Code(0x109);
-constexpr DWORD kQueryInstanceCount = Code(0x10C);  // reply: number of device instances (4 bytes)
-constexpr DWORD kEnumerateInstanceList = Code(0x10D);  // reply: the instance numbers, 4 bytes each
-constexpr DWORD kGetConnectCommPortNameLength = Code(0x110);
-constexpr DWORD kAddPnPDeviceInstance = Code(0x111);
-constexpr DWORD kRemovePnPDeviceInstance = Code(0x112);
-constexpr DWORD kSwapAxis = Code(0x115);
-constexpr DWORD kEnable25Cal = Code(0x116);
-constexpr DWORD kStopBlockingWait = Code(0x117);
-constexpr DWORD kBlockingWaitTouchEvent = Code(0x119);
-constexpr DWORD kSetTouchMouseMode = Code(0x120);
-constexpr DWORD kGetTouchMouseMode = Code(0x121);
-constexpr DWORD kSetTouchLanguageId = Code(0x122);
-constexpr DWORD kGetTouchLanguageId = Code(0x123);
-constexpr DWORD kBeep = Code(0x124);
-constexpr DWORD kGetTouchFilterCoeff = Code(0x125);
-constexpr DWORD kGetTouchRotation = Code(0x126);
-constexpr DWORD kSetTouchRotation = Code(0x127);
-constexpr DWORD kSetMultiMonitor = Code(0x128);
-constexpr DWORD kGetMultiMonitor = Code(0x129);
-constexpr DWORD kSetMonitorRect = Code(0x130);
-constexpr DWORD kSetVirtualDesktopRect = Code(0x131);
-constexpr DWORD kBlockingWaitTouchPoint = Code(0x133);
-constexpr DWORD kStopBlockingWaitPoint = Code(0x134);
-constexpr DWORD kReadMouseData = Code(0x135);
-constexpr DWORD kSetSoundInfo = Code(0x136);
-constexpr DWORD kGetSoundInfo = Code(0x137);
-constexpr DWORD kGetTouchBoundCoeff = Code(0x139);
+constexpr DWORD kDisconnectCommPort = PALMLINK_DISCONNECT_COMM_PORT;
+constexpr DWORD kReconnectCommPort = PALMLINK_RECONNECT_COMM_PORT;
+constexpr DWORD kAssignCommPortName = PALMLINK_ASSIGN_COMM_PORT_NAME;
+constexpr DWORD kSetDevicePanelParameter = PALMLINK_SET_DEVICE_PANEL_PARAMETER;
+constexpr DWORD kGetDevicePanelParameter = PALMLINK_GET_DEVICE_PANEL_PARAMETER;
+constexpr DWORD kCreateDeviceInstance = PALMLINK_CREATE_DEVICE_INSTANCE;
+constexpr DWORD kDeleteDeviceInstance = PALMLINK_DELETE_DEVICE_INSTANCE;
+constexpr DWORD kGetConnectedCommPort = PALMLINK_GET_CONNECTED_COMM_PORT;
+constexpr DWORD kQueryInstanceCount = PALMLINK_QUERY_INSTANCE_COUNT;
+constexpr DWORD kEnumerateInstanceList = PALMLINK_ENUMERATE_INSTANCE_LIST;
+constexpr DWORD kGetConnectCommPortNameLength = PALMLINK_GET_CONNECT_COMM_PORT_NAME_LENGTH;
+constexpr DWORD kAddPnPDeviceInstance = PALMLINK_ADD_PNP_DEVICE_INSTANCE;
+constexpr DWORD kRemovePnPDeviceInstance = PALMLINK_REMOVE_PNP_DEVICE_INSTANCE;
+constexpr DWORD kSwapAxis = PALMLINK_SWAP_AXIS;
+constexpr DWORD kEnable25Cal = PALMLINK_ENABLE_25_CAL;
+constexpr DWORD kStopBlockingWait = PALMLINK_STOP_BLOCKING_WAIT;
+constexpr DWORD kBlockingWaitTouchEvent = PALMLINK_BLOCKING_WAIT_TOUCH_EVENT;
+constexpr DWORD kSetTouchMouseMode = PALMLINK_SET_TOUCH_MOUSE_MODE;
+constexpr DWORD kGetTouchMouseMode = PALMLINK_GET_TOUCH_MOUSE_MODE;
+constexpr DWORD kSetTouchLanguageId = PALMLINK_SET_TOUCH_LANGUAGE_ID;
+constexpr DWORD kGetTouchLanguageId = PALMLINK_GET_TOUCH_LANGUAGE_ID;
+constexpr DWORD kBeep = PALMLINK_BEEP;
+constexpr DWORD kGetTouchFilterCoeff = PALMLINK_GET_TOUCH_FILTER_COEFF;
+constexpr DWORD kGetTouchRotation = PALMLINK_GET_TOUCH_ROTATION;
+constexpr DWORD kSetTouchRotation = PALMLINK_SET_TOUCH_ROTATION;
+constexpr DWORD kSetMultiMonitor = PALMLINK_SET_MULTI_MONITOR;
+constexpr DWORD kGetMultiMonitor = PALMLINK_GET_MULTI_MONITOR;
+constexpr DWORD kSetMonitorRect = PALMLINK_SET_MONITOR_RECT;
+constexpr DWORD kSetVirtualDesktopRect = PALMLINK_SET_VIRTUAL_DESKTOP_RECT;
+constexpr DWORD kBlockingWaitTouchPoint = PALMLINK_BLOCKING_WAIT_TOUCH_POINT;
+constexpr DWORD kStopBlockingWaitPoint = PALMLINK_STOP_BLOCKING_WAIT_POINT;
+constexpr DWORD kReadMouseData = PALMLINK_READ_MOUSE_DATA;
+constexpr DWORD kSetSoundInfo = PALMLINK_SET_SOUND_INFO;
+constexpr DWORD kGetSoundInfo = PALMLINK_GET_SOUND_INFO;
+constexpr DWORD kGetTouchBoundCoeff = PALMLINK_GET_TOUCH_BOUND_COEFF;
 
 constexpr char kDeviceName[] = "Palmlink";
-constexpr DWORD kPanelRecordSize = 300;
-constexpr DWORD kMouseRecordSize = 6;
+constexpr DWORD kPanelRecordSize = PALMLINK_PANEL_RECORD_SIZE;
+constexpr DWORD kMouseRecordSize = PALMLINK_MOUSE_RECORD_SIZE;
 }  // namespace palmlink
 
 // One request as the driver received it.
@@ -139,7 +142,8 @@ class PalmlinkDriver : public platform::Device {
   int beeps() const;
 
   // ---- panel records, per device index ----
-  // A device never set answers a record of zeros with its index in front.
+  // A device never set answers a record of zeros with its index in front. The
+  // core's tables have fixed sizes (palmlink_core.h); a set beyond them is dropped.
   PanelRecord panelRecord(int32_t device) const;
   void setPanelRecord(int32_t device, const PanelRecord& record);
 
@@ -171,49 +175,18 @@ class PalmlinkDriver : public platform::Device {
   int pendingTouchPointWaits() const;
 
   // ---- mouse data ----
-  void PushMouseData(const MouseRecord& record);
+  // False when the queue is full (PALMLINK_MAX_MOUSE_RECORDS).
+  bool PushMouseData(const MouseRecord& record);
   size_t queuedMouseData() const;
 
  private:
-  struct Port {
-    std::string name;
-    bool hold = false;
-    bool connected = true;
-    HANDLE handle = nullptr;
-    int disconnects = 0;
-    int reconnects = 0;
-  };
-  struct Instance {
-    int32_t number;
-    std::string name;
-    std::vector<uint8_t> pnpRecord;
-  };
-  // The driver's answer to one request, before faults shape it.
-  struct Answer {
-    DWORD error = ERROR_SUCCESS;
-    std::vector<uint8_t> reply;  // bytes to write into the output buffer
-    DWORD reported = 0;          // byte count to report (reply size unless set otherwise)
-    bool reportedSet = false;
-  };
-
-  template <class T>
-  T Read(const T& member) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return member;
-  }
-  template <class T>
-  void Write(T& member, const T& value) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    member = value;
-  }
-
-  Answer Handle(DWORD code, const std::vector<uint8_t>& input, DWORD outputSize);
   void QueueWait(const platform::IoRequestPtr& request);
   int CompleteWaits(DWORD code, DWORD error);
-  // Port hand-over: opens or closes the held port to match the port's state.
+  // Port hand-over: opens or closes the held port to match the port's record.
   // Called without mutex_ held; portMutex_ serialises the opens and closes.
   void SyncPort(int32_t device);
   void ReleaseAllPorts();
+  const PalmlinkPort* FindPort(int32_t device) const;  // with mutex_ held
 
   mutable std::mutex mutex_;
   std::mutex portMutex_;
@@ -222,26 +195,7 @@ class PalmlinkDriver : public platform::Device {
   int openHandles_ = 0;
   platform::OpenParameters lastOpen_;
   std::vector<PalmlinkRequest> log_;
-  std::map<DWORD, PalmlinkFault> faults_;
-
-  DWORD rotation_ = 0;
-  std::array<uint32_t, 3> mouseMode_{};
-  DWORD languageId_ = 0x0409;
-  std::array<int32_t, 2> soundInfo_{{500, 50}};
-  std::array<int32_t, 8> filter_{{4, 4, 4, 12, 36, 1, 256, 1}};
-  std::array<int32_t, 6> bound_{{100, 100, 100, 100, 0, 0}};
-  DWORD multiMonitor_ = 0;
-  std::array<uint32_t, 5> monitorRect_{};
-  std::array<uint32_t, 5> virtualDesktopRect_{};
-  std::array<int32_t, 2> swapAxis_{};
-  std::array<int32_t, 2> enable25Cal_{};
-  int beeps_ = 0;
-
-  std::map<int32_t, PanelRecord> panels_;
-  std::vector<Instance> instances_;
-  int32_t nextInstance_ = 1;
-  std::map<DWORD, std::vector<uint8_t>> customReplies_;
-  std::map<int32_t, Port> ports_;
+  std::unique_ptr<PalmlinkCore> core_;
 
   std::vector<platform::IoRequestPtr> touchEventWaits_;
   std::vector<platform::IoRequestPtr> touchPointWaits_;

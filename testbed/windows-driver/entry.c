@@ -51,8 +51,8 @@ static VOID NTAPI Unload(PDRIVER_OBJECT driver) {
   UNICODE_STRING dosName;
   PDEVICE_OBJECT device = driver->DeviceObject;
   PalmlinkState* state = (PalmlinkState*)device->DeviceExtension;
-  PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
-  PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
+  PalmlinkCompleteWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
+  PalmlinkCompleteWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
   PalmlinkReleaseAllPorts(state);
   RtlInitUnicodeString(&dosName, kDosName);
   IoDeleteSymbolicLink(&dosName);

@@ -6,7 +6,7 @@
 
 #include <stdint.h>
 
-#define PALMLINK_CODE(function) (0x80000000u | ((uint32_t)(function) << 2))
+#include "testbed/driver/core/palmlink_core.h"
 
 /* Back to the state of a freshly started driver: default settings, no records,
  * instances, ports, log, faults, custom replies or mouse data; pending waits
@@ -38,27 +38,14 @@
  * that owns its controller; without it, it never opens the port. */
 #define PALMLINK_TEST_SET_PORT_HOLDING PALMLINK_CODE(0x80C)
 
-#define PALMLINK_PANEL_RECORD_SIZE 300u
-#define PALMLINK_MOUSE_RECORD_SIZE 6u
 #define PALMLINK_TEST_LOG_INPUT 320u  /* input bytes kept per logged request */
 #define PALMLINK_TEST_LOG_CAPACITY 64u
-#define PALMLINK_TEST_MAX_REPLY 64u   /* bytes of one custom reply */
-#define PALMLINK_TEST_PORT_NAME 64u
-
-enum PalmlinkTestFaultKind {
-  PALMLINK_FAULT_FAIL = 0,            /* complete with `status`, no effect, no bytes */
-  PALMLINK_FAULT_SHORT_REPLY = 1,     /* apply the effect, write and report at most `bytes` */
-  PALMLINK_FAULT_REPORT_BYTES = 2,    /* apply the effect and write the reply, report `bytes` */
-  PALMLINK_FAULT_COMPLETE_AT_ONCE = 3 /* touch waits: complete at once with success */
-};
+#define PALMLINK_TEST_MAX_REPLY PALMLINK_MAX_CUSTOM_REPLY
+#define PALMLINK_TEST_PORT_NAME PALMLINK_NAME_SIZE
 
 #pragma pack(push, 4)
-typedef struct PalmlinkTestFault {
-  uint32_t code;
-  uint32_t kind;   /* PalmlinkTestFaultKind */
-  uint32_t bytes;
-  uint32_t status; /* NTSTATUS for PALMLINK_FAULT_FAIL; 0 gives STATUS_UNSUCCESSFUL */
-} PalmlinkTestFault;
+/* The core's fault record; `status` is an NTSTATUS, 0 for STATUS_UNSUCCESSFUL. */
+typedef PalmlinkFault PalmlinkTestFault;
 
 typedef struct PalmlinkTestLogHeader {
   uint32_t total;    /* requests logged since the last reset or clear */

@@ -11,7 +11,7 @@ static void UnlockPorts(PalmlinkState* state) { KeReleaseMutex(&state->portMutex
 
 /* "\??\NAME" opened for reading and writing, without sharing; NULL on failure. */
 static HANDLE OpenPort(const char* name) {
-  WCHAR path[4 + PALMLINK_TEST_PORT_NAME];
+  WCHAR path[4 + PALMLINK_NAME_SIZE];
   UNICODE_STRING unicodePath;
   OBJECT_ATTRIBUTES attributes;
   IO_STATUS_BLOCK io;
@@ -21,7 +21,7 @@ static HANDLE OpenPort(const char* name) {
   path[1] = L'?';
   path[2] = L'?';
   path[3] = L'\\';
-  while (name[n] != 0 && n < PALMLINK_TEST_PORT_NAME - 1) {
+  while (name[n] != 0 && n < PALMLINK_NAME_SIZE - 1) {
     path[4 + n] = (WCHAR)(UCHAR)name[n];
     ++n;
   }
@@ -34,53 +34,42 @@ static HANDLE OpenPort(const char* name) {
 }
 
 void PalmlinkSyncPort(PalmlinkState* state, LONG device) {
-  char name[PALMLINK_TEST_PORT_NAME];
-  BOOLEAN wanted = FALSE;
-  HANDLE held = NULL;
+  char name[PALMLINK_NAME_SIZE];
+  uintptr_t held = 0;
   KIRQL irql;
   LockPorts(state);
   KeAcquireSpinLock(&state->lock, &irql);
-  PalmlinkPort* port = PalmlinkFindPort(state, device, FALSE);
-  if (port != NULL) {
-    RtlCopyMemory(name, port->name, sizeof name);
-    wanted = port->hold && port->connected && name[0] != 0;
-    held = port->handle;
-    port->handle = NULL;
-  }
+  const int wanted = PalmlinkCoreTakePort(&state->core, device, &held, name);
   KeReleaseSpinLock(&state->lock, irql);
   /* A rename while held closes the old port before the new one opens. */
-  if (held != NULL) ZwClose(held);
+  if (held != 0) ZwClose((HANDLE)held);
   HANDLE handle = wanted ? OpenPort(name) : NULL;
   KeAcquireSpinLock(&state->lock, &irql);
-  port = PalmlinkFindPort(state, device, FALSE);
-  if (port != NULL) {
-    port->handle = handle;
-    handle = NULL;
-  }
+  const int kept = PalmlinkCorePutPort(&state->core, device, (uintptr_t)handle);
   KeReleaseSpinLock(&state->lock, irql);
-  if (handle != NULL) ZwClose(handle);  /* the record went meanwhile */
+  if (!kept && handle != NULL) ZwClose(handle); /* the record went meanwhile */
   UnlockPorts(state);
 }
 
 void PalmlinkSetPortHolding(PalmlinkState* state, LONG device, BOOLEAN hold) {
   KIRQL irql;
   KeAcquireSpinLock(&state->lock, &irql);
-  PalmlinkPort* port = PalmlinkFindPort(state, device, TRUE);
+  PalmlinkPort* port = PalmlinkCoreFindPort(&state->core, device, 1);
   if (port != NULL) port->hold = hold;
   KeReleaseSpinLock(&state->lock, irql);
   PalmlinkSyncPort(state, device);
 }
 
 void PalmlinkReleaseAllPorts(PalmlinkState* state) {
-  HANDLE held[PL_MAX_PORTS];
+  HANDLE held[PALMLINK_MAX_PORTS];
   ULONG count = 0;
   KIRQL irql;
   LockPorts(state);
   KeAcquireSpinLock(&state->lock, &irql);
-  for (ULONG i = 0; i < PL_MAX_PORTS; ++i) {
-    if (state->ports[i].handle == NULL) continue;
-    held[count++] = state->ports[i].handle;
-    state->ports[i].handle = NULL;
+  for (ULONG i = 0; i < PALMLINK_MAX_PORTS; ++i) {
+    if (state->core.ports[i].held == 0) continue;
+    held[count++] = (HANDLE)state->core.ports[i].held;
+    state->core.ports[i].held = 0;
   }
   KeReleaseSpinLock(&state->lock, irql);
   for (ULONG i = 0; i < count; ++i) ZwClose(held[i]);

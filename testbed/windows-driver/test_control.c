@@ -7,7 +7,7 @@ BOOLEAN PalmlinkIsTestCode(ULONG code) {
 }
 
 static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
-  const PalmlinkSettings* s = &state->settings;
+  const PalmlinkSettings* s = &state->core.settings;
   RtlZeroMemory(out, sizeof *out);
   out->rotation = s->rotation;
   RtlCopyMemory(out->mouseMode, s->mouseMode, sizeof out->mouseMode);
@@ -23,12 +23,12 @@ static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
   out->beeps = s->beeps;
   out->pendingTouchEventWaits = state->pendingTouchEventWaits;
   out->pendingTouchPointWaits = state->pendingTouchPointWaits;
-  out->queuedMouseData = state->mouseCount;
+  out->queuedMouseData = state->core.mouseCount;
   out->openHandles = state->openHandles;
 }
 
 static void WriteState(PalmlinkState* state, const PalmlinkTestState* in) {
-  PalmlinkSettings* s = &state->settings;
+  PalmlinkSettings* s = &state->core.settings;
   s->rotation = in->rotation;
   RtlCopyMemory(s->mouseMode, in->mouseMode, sizeof s->mouseMode);
   s->languageId = in->languageId;
@@ -56,41 +56,19 @@ static ULONG ReadLog(const PalmlinkState* state, UCHAR* buffer, ULONG outputSize
   return sizeof header + header.returned * sizeof(PalmlinkTestLogEntry);
 }
 
-static NTSTATUS SetFault(PalmlinkState* state, const PalmlinkTestFault* fault) {
-  for (ULONG i = 0; i < state->faultCount; ++i) {
-    if (state->faults[i].code != fault->code) continue;
-    state->faults[i] = *fault;
-    return STATUS_SUCCESS;
-  }
-  if (state->faultCount == PL_MAX_FAULTS) return STATUS_INSUFFICIENT_RESOURCES;
-  state->faults[state->faultCount++] = *fault;
-  return STATUS_SUCCESS;
-}
-
 static NTSTATUS SetCustomReply(PalmlinkState* state, const UCHAR* input, ULONG inputSize) {
   ULONG code;
   if (inputSize < 4 || inputSize - 4 > PALMLINK_TEST_MAX_REPLY) return STATUS_INVALID_PARAMETER;
   RtlCopyMemory(&code, input, 4);
-  PalmlinkCustomReply* slot = NULL;
-  for (ULONG i = 0; i < PL_MAX_CUSTOM_REPLIES && slot == NULL; ++i)
-    if (state->customReplies[i].used && state->customReplies[i].code == code) slot = &state->customReplies[i];
-  for (ULONG i = 0; i < PL_MAX_CUSTOM_REPLIES && slot == NULL; ++i)
-    if (!state->customReplies[i].used) slot = &state->customReplies[i];
-  if (slot == NULL) return STATUS_INSUFFICIENT_RESOURCES;
-  slot->used = TRUE;
-  slot->code = code;
-  slot->size = inputSize - 4;
-  RtlCopyMemory(slot->bytes, input + 4, slot->size);
-  return STATUS_SUCCESS;
+  return PalmlinkCoreSetCustomReply(&state->core, code, input + 4, inputSize - 4) ? STATUS_SUCCESS
+                                                                                  : STATUS_INSUFFICIENT_RESOURCES;
 }
 
 static NTSTATUS PushMouseData(PalmlinkState* state, const UCHAR* input, ULONG inputSize) {
   if (inputSize == 0 || inputSize % PALMLINK_MOUSE_RECORD_SIZE != 0) return STATUS_INVALID_PARAMETER;
-  const ULONG n = inputSize / PALMLINK_MOUSE_RECORD_SIZE;
-  if (n > PL_MAX_MOUSE_RECORDS - state->mouseCount) return STATUS_INSUFFICIENT_RESOURCES;
-  RtlCopyMemory(state->mouseData[state->mouseCount], input, inputSize);
-  state->mouseCount += n;
-  return STATUS_SUCCESS;
+  return PalmlinkCoreQueueMouseData(&state->core, input, inputSize / PALMLINK_MOUSE_RECORD_SIZE, 0)
+             ? STATUS_SUCCESS
+             : STATUS_INSUFFICIENT_RESOURCES;
 }
 
 static NTSTATUS ReadPort(const PalmlinkState* state, const UCHAR* input, PalmlinkTestPort* out) {
@@ -98,15 +76,15 @@ static NTSTATUS ReadPort(const PalmlinkState* state, const UCHAR* input, Palmlin
   RtlCopyMemory(&device, input, 4);
   RtlZeroMemory(out, sizeof *out);
   out->connected = 1;
-  for (ULONG i = 0; i < PL_MAX_PORTS; ++i) {
-    const PalmlinkPort* port = &state->ports[i];
+  for (ULONG i = 0; i < PALMLINK_MAX_PORTS; ++i) {
+    const PalmlinkPort* port = &state->core.ports[i];
     if (!port->used || port->device != device) continue;
     out->connected = port->connected ? 1 : 0;
     out->disconnects = port->disconnects;
     out->reconnects = port->reconnects;
     RtlCopyMemory(out->name, port->name, sizeof out->name);
     out->hold = port->hold ? 1 : 0;
-    out->held = port->handle != NULL ? 1 : 0;
+    out->held = port->held != 0 ? 1 : 0;
   }
   return STATUS_SUCCESS;
 }
@@ -124,9 +102,10 @@ static NTSTATUS Locked(PalmlinkState* state, ULONG code, UCHAR* buffer, ULONG in
       return STATUS_SUCCESS;
     case PALMLINK_TEST_SET_FAULT:
       if (inputSize != sizeof(PalmlinkTestFault)) return STATUS_INVALID_PARAMETER;
-      return SetFault(state, (const PalmlinkTestFault*)buffer);
+      return PalmlinkCoreSetFault(&state->core, (const PalmlinkTestFault*)buffer) ? STATUS_SUCCESS
+                                                                                 : STATUS_INSUFFICIENT_RESOURCES;
     case PALMLINK_TEST_CLEAR_FAULTS:
-      state->faultCount = 0;
+      PalmlinkCoreClearFaults(&state->core);
       return STATUS_SUCCESS;
     case PALMLINK_TEST_PUSH_MOUSE_DATA:
       return PushMouseData(state, buffer, inputSize);
@@ -160,7 +139,7 @@ NTSTATUS PalmlinkTestControl(PalmlinkState* state, ULONG code, UCHAR* buffer, UL
   if (code == PALMLINK_TEST_INJECT_TOUCH_EVENT || code == PALMLINK_TEST_INJECT_TOUCH_POINT) {
     if (outputSize < 4) return STATUS_BUFFER_TOO_SMALL;
     const LONG completed = PalmlinkCompleteWaits(
-        state, code == PALMLINK_TEST_INJECT_TOUCH_EVENT ? PL_BLOCKING_WAIT_TOUCH_EVENT : PL_BLOCKING_WAIT_TOUCH_POINT,
+        state, code == PALMLINK_TEST_INJECT_TOUCH_EVENT ? PALMLINK_BLOCKING_WAIT_TOUCH_EVENT : PALMLINK_BLOCKING_WAIT_TOUCH_POINT,
         STATUS_SUCCESS);
     RtlCopyMemory(buffer, &completed, 4);
     *information = 4;
@@ -174,8 +153,8 @@ NTSTATUS PalmlinkTestControl(PalmlinkState* state, ULONG code, UCHAR* buffer, UL
     return STATUS_SUCCESS;
   }
   if (code == PALMLINK_TEST_RESET) {
-    PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
-    PalmlinkCompleteWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
+    PalmlinkCompleteWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_EVENT, STATUS_CANCELLED);
+    PalmlinkCompleteWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_POINT, STATUS_CANCELLED);
     PalmlinkReleaseAllPorts(state);
   }
   if (inputSize != 0 && buffer == NULL) return STATUS_INVALID_PARAMETER;

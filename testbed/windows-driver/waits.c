@@ -2,16 +2,12 @@
  * an injected touch, the cancellation of the request or the close of its handle. */
 #include "palmlink.h"
 
-BOOLEAN PalmlinkIsWaitCode(ULONG code) {
-  return code == PL_BLOCKING_WAIT_TOUCH_EVENT || code == PL_BLOCKING_WAIT_TOUCH_POINT;
-}
-
 static PLIST_ENTRY QueueOf(PalmlinkState* state, ULONG code) {
-  return code == PL_BLOCKING_WAIT_TOUCH_EVENT ? &state->touchEventWaits : &state->touchPointWaits;
+  return code == PALMLINK_BLOCKING_WAIT_TOUCH_EVENT ? &state->touchEventWaits : &state->touchPointWaits;
 }
 
 static LONG* CountOf(PalmlinkState* state, ULONG code) {
-  return code == PL_BLOCKING_WAIT_TOUCH_EVENT ? &state->pendingTouchEventWaits : &state->pendingTouchPointWaits;
+  return code == PALMLINK_BLOCKING_WAIT_TOUCH_EVENT ? &state->pendingTouchEventWaits : &state->pendingTouchPointWaits;
 }
 
 static ULONG CodeOf(PIRP irp) {
@@ -95,8 +91,8 @@ void PalmlinkCompleteFileWaits(PalmlinkState* state, PFILE_OBJECT file) {
   KIRQL irql;
   InitializeListHead(&taken);
   KeAcquireSpinLock(&state->lock, &irql);
-  TakeWaits(state, PL_BLOCKING_WAIT_TOUCH_EVENT, file, &taken);
-  TakeWaits(state, PL_BLOCKING_WAIT_TOUCH_POINT, file, &taken);
+  TakeWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_EVENT, file, &taken);
+  TakeWaits(state, PALMLINK_BLOCKING_WAIT_TOUCH_POINT, file, &taken);
   KeReleaseSpinLock(&state->lock, irql);
   CompleteTaken(&taken, STATUS_CANCELLED);
 }
