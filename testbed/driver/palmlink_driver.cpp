@@ -40,7 +40,7 @@ uint32_t FaultKind(PalmlinkFault::Kind kind) {
 
 template <size_t N, class T>
 std::array<T, N> ArrayOf(const T (&values)[N]) {
-  std::array<T, N> out;
+  std::array<T, N> out{};
   std::copy(values, values + N, out.begin());
   return out;
 }
