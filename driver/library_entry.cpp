@@ -4,6 +4,7 @@
 #include "driver/library_objects.h"
 #include "framework/extension_module.h"
 #include "framework/lifetime_trace.h"
+#include "framework/module_state_scope.h"
 #include "framework/win_app.h"
 #include "screen/tool_classes.h"
 

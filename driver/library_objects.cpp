@@ -5,6 +5,7 @@
 
 #include "driver/library_app.h"
 #include "framework/lifetime_trace.h"
+#include "framework/module_state_scope.h"
 #include "link/working_port_registry.h"
 #include "messages/message_table.h"
 

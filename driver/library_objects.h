@@ -6,15 +6,13 @@
 //   4. the application object.
 #pragma once
 
-#include "framework/module_state.h"
+// Each object's accessor is declared in its own layer, so that no layer below
+// this one includes this header: LibraryModuleState() in
+// framework/module_state_scope.h, LibraryMessageTable() in
+// messages/message_table.h, LibraryPortRegistry() in link/working_port_registry.h.
 
 class CLibraryApp;
-class MessageTable;
-class WorkingPortRegistry;
 
-AFX_MODULE_STATE& LibraryModuleState();
-MessageTable& LibraryMessageTable();
-WorkingPortRegistry& LibraryPortRegistry();
 CLibraryApp& LibraryApp();
 
 // The load and unload steps of an entry that has no loader notification of its

@@ -1,6 +1,5 @@
 // Working ports: the five exports over the library's registry.
 #include "Vantrix.h"
-#include "driver/library_objects.h"
 #include "link/command_port.h"
 #include "link/working_port_registry.h"
 

@@ -40,3 +40,7 @@ class WorkingPortRegistry {
   CObList ports;  // CPort objects, newest first; owned
   CRITICAL_SECTION lock;
 };
+
+// The library's working ports: one of its static objects, defined with the
+// others where they are made.
+WorkingPortRegistry& LibraryPortRegistry();

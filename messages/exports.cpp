@@ -1,6 +1,5 @@
 // The message table's exports.
 #include "Vantrix.h"
-#include "driver/library_objects.h"
 #include "messages/message_table.h"
 
 static_assert(sizeof(CString) == sizeof(VantrixString), "a table entry is one pointer");

@@ -36,3 +36,7 @@ class MessageTable {
  private:
   CString entries_[kMessageCount];
 };
+
+// The library's message table: one of its static objects, defined with the
+// others where they are made.
+MessageTable& LibraryMessageTable();

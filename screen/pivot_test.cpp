@@ -4,8 +4,7 @@
 #include <cstring>
 
 #include "Vantrix.h"
-#include "driver/library_objects.h"
-#include "driver/module_state_scope.h"
+#include "framework/module_state_scope.h"
 #include "screen/mouse_mode_window.h"
 #include "screen/screen_tool.h"
 #include "screen/tool_classes.h"

@@ -1,7 +1,6 @@
 #include "screen/tool_launch.h"
 
-#include "driver/library_objects.h"
-#include "driver/module_state_scope.h"
+#include "framework/module_state_scope.h"
 #include "screen/tool_classes.h"
 #include "screen/tool_window_messages.h"
 

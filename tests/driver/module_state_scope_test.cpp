@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "driver/module_state_scope.h"
+#include "framework/module_state_scope.h"
 
 namespace {
 

@@ -5,8 +5,11 @@
 // scopes nest.
 #pragma once
 
-#include "driver/library_objects.h"
 #include "framework/module_state.h"
+
+// The framework state of the module this code is linked into (the library's):
+// one of the module's static objects, defined with the others where they are made.
+AFX_MODULE_STATE& LibraryModuleState();
 
 class ModuleStateScope : public AFX_MAINTAIN_STATE2 {
  public:
