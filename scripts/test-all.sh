@@ -24,6 +24,8 @@ run_suite() {  # name, build dir, extra cmake args...
 }
 
 if has linux; then
+  banner "linux: layers"
+  "$root/scripts/check-layers.sh"
   run_suite "linux" "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo
   banner "linux: installed package"
   "$root/scripts/test-package.sh" "$out/linux"
