@@ -35,13 +35,19 @@ add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES} ${VANTRIX_DRIVER_C
 target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
 target_link_libraries(vantrix_testbed PUBLIC vantrix_platform)
 
+include(cmake/X11.cmake)
+
 # ---- tools: one program per folder under tools/ --------------------------------
-# tools/common holds what the programs share and is compiled into each.
+# tools/common holds what the programs share and is compiled into each;
+# tools/display what the display programs share (cmake/X11.cmake).
 file(GLOB VANTRIX_TOOL_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tools/*)
 file(GLOB VANTRIX_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/common/*.cpp)
 foreach(dir ${VANTRIX_TOOL_DIRS})
   get_filename_component(tool ${dir} NAME)
-  if(IS_DIRECTORY ${dir} AND NOT tool STREQUAL "common")
+  if(tool IN_LIST VANTRIX_X11_TOOLS AND NOT TARGET vantrix_x11)
+    continue()
+  endif()
+  if(IS_DIRECTORY ${dir} AND NOT tool STREQUAL "common" AND NOT tool STREQUAL "display")
     file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
     if(tool_sources)
       add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
@@ -50,6 +56,7 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
     endif()
   endif()
 endforeach()
+vantrix_link_display_tools()
 
 include(cmake/Install.cmake)
 

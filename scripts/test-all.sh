@@ -26,17 +26,19 @@ run_suite() {  # name, build dir, extra cmake args...
 if has linux; then
   banner "linux: layers"
   "$root/scripts/check-layers.sh"
-  run_suite "linux" "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  run_suite "linux" "$out/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTRIX_X11=ON
   banner "linux: installed package"
   "$root/scripts/test-package.sh" "$out/linux"
 fi
 if has asan; then
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    run_suite "asan+ubsan" "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=address -DVANTRIX_BENCH=OFF
+    run_suite "asan+ubsan" "$out/asan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=address -DVANTRIX_BENCH=OFF \
+      -DVANTRIX_X11=ON
 fi
 if has tsan; then
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-    run_suite "tsan" "$out/tsan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=thread -DVANTRIX_BENCH=OFF
+    run_suite "tsan" "$out/tsan" -DCMAKE_BUILD_TYPE=Debug -DVANTRIX_SANITIZE=thread -DVANTRIX_BENCH=OFF \
+      -DVANTRIX_X11=ON
 fi
 if has windows || has wine; then
   "$root/scripts/install-deps.sh" windows

@@ -2,6 +2,7 @@
 
 #include "gdi/window_link.h"
 #include "win32/api.h"
+#include "window/display_notify.h"
 
 namespace vx::platform::gdi {
 
@@ -43,6 +44,10 @@ DcAccess::DcAccess(HDC hdc) : state_(State()), hdc_(hdc) {
     const RECT hole = Intersect(above, surface_.clip);
     if (hole.right > hole.left && hole.bottom > hole.top) surface_.holes.push_back(hole);
   }
+}
+
+DcAccess::~DcAccess() {
+  if (dc_ != nullptr && !surface_.Empty()) display::NotifyPixelsChanged(surface_.clip);
 }
 
 const Pen& DcAccess::pen() { return state_.FindValue(dc_->pen)->pen; }

@@ -16,6 +16,8 @@ class DcAccess {
  public:
   // On failure (bad DC, window gone) the access is empty and the last error set.
   explicit DcAccess(HDC hdc);
+  // Tells the display, if one is attached, that the DC's area may have changed.
+  ~DcAccess();
   DcAccess(const DcAccess&) = delete;
   DcAccess& operator=(const DcAccess&) = delete;
 

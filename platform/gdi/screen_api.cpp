@@ -5,8 +5,11 @@
 
 #include "gdi/gdi_state.h"
 #include "gdi/png_encoder.h"
+#include "gdi/surface.h"
 #include "gdi/window_link.h"
+#include "platform/display.h"
 #include "platform/framebuffer.h"
+#include "window/display_notify.h"
 
 namespace vx::platform {
 namespace {
@@ -44,6 +47,7 @@ COLORREF GetScreenPixel(int x, int y) {
 void FillScreen(COLORREF color) {
   WithFramebuffer([&](gdi::Framebuffer& fb) {
     std::fill(fb.pixels.begin(), fb.pixels.end(), SwapRedBlue(color & 0xFFFFFFu));
+    display::NotifyPixelsChanged(RECT{0, 0, fb.width, fb.height});
     return 0;
   });
 }
@@ -76,6 +80,19 @@ ScreenImage CaptureScreen() {
   });
 }
 
+RECT ReadScreenArea(const RECT& area, std::vector<uint32_t>* out) {
+  return WithFramebuffer([&](gdi::Framebuffer& fb) {
+    const RECT r = gdi::Intersect(area, RECT{0, 0, fb.width, fb.height});
+    out->clear();
+    out->reserve(static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top));
+    for (LONG y = r.top; y < r.bottom; ++y) {
+      const auto row = fb.pixels.begin() + static_cast<ptrdiff_t>(y) * fb.width;
+      out->insert(out->end(), row + r.left, row + r.right);
+    }
+    return r;
+  });
+}
+
 std::vector<DrawRecord> GetDrawLog() {
   GdiState& state = gdi::State();
   std::lock_guard<std::mutex> guard(state.mutex);
@@ -88,8 +105,9 @@ void ClearDrawLog() {
   state.log.clear();
 }
 
-bool WriteScreenPng(const std::string& path) {
-  const ScreenImage image = CaptureScreen();
+bool WriteScreenPng(const std::string& path) { return WriteImagePng(path, CaptureScreen()); }
+
+bool WriteImagePng(const std::string& path, const ScreenImage& image) {
   const std::vector<uint8_t> png = gdi::EncodePng(image.width, image.height, image.pixels);
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) return false;

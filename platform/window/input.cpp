@@ -31,9 +31,13 @@ bool TrackPointer(HWND hwnd, int x, int y) {
 bool InjectChar(HWND hwnd, unsigned char ch) { return PostToWindow(hwnd, WM_CHAR, ch, 1, QS_KEY); }
 
 bool InjectKey(HWND hwnd, UINT virtualKey) {
+  return InjectKeyEvent(hwnd, virtualKey, true) && InjectKeyEvent(hwnd, virtualKey, false);
+}
+
+bool InjectKeyEvent(HWND hwnd, UINT virtualKey, bool down) {
   // lParam: repeat count 1; the release also has the previous-state and
   // transition bits set.
-  if (!PostToWindow(hwnd, WM_KEYDOWN, virtualKey, 1, QS_KEY)) return false;
+  if (down) return PostToWindow(hwnd, WM_KEYDOWN, virtualKey, 1, QS_KEY);
   return PostToWindow(hwnd, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u), QS_KEY);
 }
 

@@ -8,6 +8,7 @@
 
 #include "platform/screen.h"
 #include "win32/api.h"
+#include "window/display_notify.h"
 #include "window/window_classes.h"
 
 namespace vx::platform::window {
@@ -79,6 +80,7 @@ RECT ScreenRect() {
 // Places WINDOW in the z-order as SetWindowPos's INSERTAFTER asks.
 void ReorderLocked(Window& window, HWND insertAfter) {
   State& state = GetState();
+  if (window.visible()) display::NotifyWindowsChanged();
   if (insertAfter == HWND_TOPMOST) {
     window.exStyle |= WS_EX_TOPMOST;
   } else if (insertAfter == HWND_NOTOPMOST) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "win32/api.h"
+#include "window/display_notify.h"
 #include "window/thread_end.h"
 
 namespace vx::platform::window {
@@ -244,6 +245,7 @@ void InvalidateUncoveredLocked(const RECT& screenRect, const Window* except) {
 }
 
 void RaiseLocked(const Window& window) {
+  if (window.visible()) display::NotifyWindowsChanged();
   auto& z = GetState().zOrder;
   z.erase(std::remove(z.begin(), z.end(), window.handle), z.end());
   if ((window.exStyle & WS_EX_TOPMOST) != 0) {
@@ -279,7 +281,10 @@ void PurgeWindowLocked(Window& window) {
 
 void ForgetWindowLocked(Window& window) {
   State& state = GetState();
-  if (window.visible()) InvalidateUncoveredLocked(window.rect, &window);
+  if (window.visible()) {
+    InvalidateUncoveredLocked(window.rect, &window);
+    display::NotifyWindowsChanged();
+  }
   PurgeWindowLocked(window);
   state.zOrder.erase(std::remove(state.zOrder.begin(), state.zOrder.end(), window.handle), state.zOrder.end());
   if (window.windowClass) --window.windowClass->windows;
@@ -288,6 +293,7 @@ void ForgetWindowLocked(Window& window) {
 
 void SetVisibleLocked(Window& window, bool visible) {
   if (window.visible() == visible) return;
+  display::NotifyWindowsChanged();
   if (visible) {
     window.style |= WS_VISIBLE;
     InvalidateLocked(window, nullptr, true);
@@ -306,6 +312,7 @@ void SetRectLocked(Window& window, const RECT& rect) {
   const RECT old = window.rect;
   window.rect = rect;
   if (!window.visible()) return;
+  display::NotifyWindowsChanged();
   InvalidateUncoveredLocked(old, &window);
   // Frameless windows of CS_HREDRAW | CS_VREDRAW classes and moved windows alike
   // are repainted whole.

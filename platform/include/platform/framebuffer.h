@@ -83,6 +83,8 @@ void ClearDrawLog();
 
 // Writes the screen as an 8-bit RGB PNG. False when the file cannot be written.
 bool WriteScreenPng(const std::string& path);
+// The same for any image, such as one read back from a real display.
+bool WriteImagePng(const std::string& path, const ScreenImage& image);
 
 // Live pens and brushes created by CreatePen/CreateSolidBrush (stock objects not
 // counted), and live device contexts: for leak checks.

@@ -12,6 +12,8 @@ bool InjectChar(HWND hwnd, unsigned char ch);
 
 // WM_KEYDOWN then WM_KEYUP with the virtual key in wParam.
 bool InjectKey(HWND hwnd, UINT virtualKey);
+// One of them: WM_KEYDOWN when DOWN, else WM_KEYUP.
+bool InjectKeyEvent(HWND hwnd, UINT virtualKey, bool down);
 
 // WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN or WM_RBUTTONUP at client
 // coordinates (x, y): lParam = MAKELPARAM(x, y), wParam = the MK_ flags of the

@@ -1,0 +1,23 @@
+# The display backend's tests: one program run on a private Xvfb server, with
+# input from XTEST. Built with the backend; run where Xvfb is installed, and
+# required with VANTRIX_X11=ON (CI), where scripts/install-deps.sh installs it.
+if(NOT TARGET vantrix_x11)
+  return()
+endif()
+find_program(VANTRIX_XVFB Xvfb)
+if(NOT VANTRIX_XVFB OR NOT VANTRIX_XCB_XTEST_FOUND)
+  if(VANTRIX_X11 STREQUAL "ON")
+    message(FATAL_ERROR "VANTRIX_X11=ON but Xvfb or xcb-xtest is missing (scripts/install-deps.sh)")
+  endif()
+  message(STATUS "X11 display tests left out: Xvfb or xcb-xtest not found")
+  return()
+endif()
+file(GLOB VANTRIX_X11_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/x11/*.cpp)
+add_executable(test_x11 ${VANTRIX_X11_TEST_SOURCES} ${VANTRIX_ROOT}/tests/screen/tool_fixture.cpp)
+target_include_directories(test_x11 PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
+target_link_libraries(test_x11 PRIVATE vantrix_test_support vantrix_core vantrix_testbed vantrix_x11
+                                       PkgConfig::VANTRIX_XCB PkgConfig::VANTRIX_XCB_XTEST GTest::gtest_main)
+# The screenshots in docs/ come from this run: VANTRIX_X11_SCREENSHOTS=DIR.
+add_test(NAME x11_on_xvfb COMMAND ${VANTRIX_ROOT}/scripts/with-xvfb.sh --screen 1280x800
+                                  $<TARGET_FILE:test_x11> --gtest_brief=1)
+set_tests_properties(x11_on_xvfb PROPERTIES TIMEOUT 300)
