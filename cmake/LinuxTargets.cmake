@@ -49,6 +49,7 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
   endif()
   if(IS_DIRECTORY ${dir} AND NOT tool STREQUAL "common" AND NOT tool STREQUAL "display")
     file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(FILTER tool_sources EXCLUDE REGEX "_win32\\.cpp$")  # the Windows back-ends
     if(tool_sources)
       add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
       target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)

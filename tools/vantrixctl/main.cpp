@@ -8,6 +8,7 @@
 #include "Vantrix.h"
 #include "commands.h"
 #include "exit_codes.h"
+#include "host.h"
 #include "port_target.h"
 
 namespace {

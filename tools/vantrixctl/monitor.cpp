@@ -1,11 +1,12 @@
 // The monitor command: a working port whose touch reports are posted to a
 // window on this thread's message loop, printed one line each.
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 
 #include "Vantrix.h"
 #include "Win32Api.h"
 #include "commands.h"
+#include "host.h"
 #include "tools/common/thread_window.h"
 #include "tools/common/touch_report_message.h"
 
@@ -16,8 +17,9 @@ constexpr UINT kReportMessage = WM_USER + 1;
 constexpr char kWindowClass[] = "VantrixctlMonitor";
 constexpr int kPollMs = 50;
 
-volatile std::sig_atomic_t g_stop = 0;
-void OnStopSignal(int) { g_stop = 1; }
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
+void OnStop() { g_stop = true; }
 
 struct MonitorOptions {
   unsigned long count = 0;    // 0: no limit
@@ -106,10 +108,7 @@ ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
     return kCommandFailed;
   }
 
-  struct sigaction action {};
-  action.sa_handler = OnStopSignal;
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  OnStopRequest(OnStop);
   std::fprintf(stderr, "vantrixctl: monitoring; Ctrl-C stops\n");
 
   const DWORD limitMs = options.seconds != 0 ? static_cast<DWORD>(options.seconds * 1000) : INFINITE;

@@ -1,27 +1,15 @@
 #include "port_target.h"
 
-#include <cstdlib>
-
 #include "Win32Api.h"
-#include "platform/tty.h"
 
 namespace ctl {
 namespace {
 
-// The name a tty path is opened under. Its environment variable is cleared so
-// that the mapping made here is the one that counts.
-constexpr char kMappedName[] = "COM250";
-
-bool IsPath(const std::string& argument) { return argument.find('/') != std::string::npos; }
+// ERROR_LOCK_VIOLATION: how Wine reports a tty that another process holds
+// exclusively (Windows itself reports a COM port in use as access denied).
+constexpr DWORD kLockViolation = 33;
 
 }  // namespace
-
-std::string PortNameFor(const std::string& argument) {
-  if (!IsPath(argument)) return argument;
-  unsetenv((std::string("VANTRIX_TTY_") + kMappedName).c_str());
-  vx::platform::MapTty(kMappedName, argument);
-  return kMappedName;
-}
 
 ExitCode CheckPortOpens(const std::string& portName, std::string* why) {
   const std::string device = "\\\\.\\" + portName;
@@ -32,7 +20,7 @@ ExitCode CheckPortOpens(const std::string& portName, std::string* why) {
     return kOk;
   }
   const DWORD error = GetLastError();
-  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION) {
+  if (error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION || error == kLockViolation) {
     *why = "the port is busy: another program or a driver holds it open";
     return kPortBusy;
   }

@@ -1,7 +1,7 @@
-// The PORT argument: a port name the library opens as it stands (COM3, PS2AUX),
-// or a tty path, which is mapped to an internal port name first. Before a
-// command runs, the port is opened once the way the library opens it, so that
-// a port that does not exist and one that is busy can be told apart.
+// Before a command runs, the port is opened once the way the library opens it,
+// so that a port that does not exist and one that is busy can be told apart.
+// (The PORT argument becomes a port name through PortNameFor, host.h: on POSIX
+// hosts a tty path is mapped to an internal port name first.)
 #pragma once
 
 #include <string>
@@ -9,9 +9,6 @@
 #include "exit_codes.h"
 
 namespace ctl {
-
-// The name the library is to be given for ARGUMENT.
-std::string PortNameFor(const std::string& argument);
 
 // kOk when the port can be opened now; otherwise kNoSuchPort or kPortBusy, with
 // a sentence for the user in *why.
