@@ -313,4 +313,247 @@ VANTRIX_API int VANTRIX_STDCALL DoDrawTest(void* instance, const char* portName,
  * posts nothing: the result is the driver's setting. */
 VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance); /* _DoPivotTest@4 */
 
+/* ---- loading the library at run time ------------------------------------------ */
+/* VANTRIX-RUNTIME-LOADING */
+/* For a caller that loads the library itself (LoadLibraryA, GetProcAddress)
+ * instead of linking its import library: for each export Name, VantrixNameFn is
+ * its function-pointer type and VANTRIX_PROC_Name the name to ask
+ * GetProcAddress for, "_Name@N" for the __stdcall exports on Windows and the
+ * plain name otherwise. VANTRIX_FOR_EACH_EXPORT(X) expands X(Name) for every
+ * export, in the order of the export table. For example:
+ *
+ *   VantrixIsDriverOpenFn isDriverOpen =
+ *       (VantrixIsDriverOpenFn)GetProcAddress(module, VANTRIX_PROC_IsDriverOpen); */
+#ifdef _WIN32
+#define VANTRIX_STDCALL_PROC(name, argumentBytes) "_" #name "@" #argumentBytes
+#else
+#define VANTRIX_STDCALL_PROC(name, argumentBytes) #name
+#endif
+
+typedef int(VANTRIX_STDCALL* VantrixOpenTouchDriverFn)(void);
+typedef int(VANTRIX_STDCALL* VantrixCloseTouchDriverFn)(void);
+typedef int(VANTRIX_STDCALL* VantrixIsDriverOpenFn)(void);
+typedef int(VANTRIX_CDECL* VantrixGetTouchRotationFn)(uint32_t* rotation);
+typedef int(VANTRIX_CDECL* VantrixSetTouchRotationFn)(uint32_t rotation);
+typedef int(VANTRIX_STDCALL* VantrixDisConnectCommPortFn)(int32_t device);
+typedef int(VANTRIX_STDCALL* VantrixReConnectCommPortFn)(int32_t device);
+typedef int(VANTRIX_STDCALL* VantrixAssignCommPortNameFn)(int32_t device, const char* name);
+typedef int(VANTRIX_STDCALL* VantrixGetConnectCommPortNameLengthFn)(int32_t device);
+typedef int(VANTRIX_STDCALL* VantrixGetConnectedCommPortFn)(int32_t device, char* buffer, uint32_t size);
+typedef int(VANTRIX_STDCALL* VantrixCreateDeviceInstanceFn)(const char* name);
+typedef int(VANTRIX_STDCALL* VantrixDeleteDeviceInstanceFn)(int32_t deviceInstance);
+typedef int(VANTRIX_STDCALL* VantrixQueryNumbersOfInstancesFn)(uint32_t code);
+typedef int(VANTRIX_STDCALL* VantrixEnumerateInstancesFn)(void* buffer, uint32_t size, uint32_t code);
+typedef int(VANTRIX_STDCALL* VantrixAddPnPDeviceInstanceFn)(const void* record, uint32_t size, int32_t* deviceInstance);
+typedef int(VANTRIX_STDCALL* VantrixRemovePnPDeviceInstanceFn)(int32_t deviceInstance);
+typedef int(VANTRIX_STDCALL* VantrixGetDevicePanelParameterFn)(DevicePanelParameter* record);
+typedef int(VANTRIX_STDCALL* VantrixSetDevicePanelParameterFn)(const DevicePanelParameter* record);
+typedef int(VANTRIX_CDECL* VantrixSwapAxisFn)(int32_t first, int32_t second);
+typedef int(VANTRIX_CDECL* VantrixEnable25CalFn)(int32_t first, int32_t second);
+typedef int(VANTRIX_CDECL* VantrixSetTouchMouseModeFn)(const TouchMouseMode* record);
+typedef int(VANTRIX_CDECL* VantrixGetTouchMouseModeFn)(TouchMouseMode* record);
+typedef int(VANTRIX_CDECL* VantrixSetTouchBoundCoeffFn)(const BoundCoefficients* record);
+typedef int(VANTRIX_CDECL* VantrixGetTouchBoundCoeffFn)(BoundCoefficients* record);
+typedef int(VANTRIX_CDECL* VantrixGetTouchFilterCoeffFn)(FilterCoefficients* record);
+typedef int(VANTRIX_CDECL* VantrixGetTouchLanguageIDFn)(void);
+typedef void(VANTRIX_CDECL* VantrixSetTouchLanguageIDFn)(uint32_t language);
+typedef void(VANTRIX_CDECL* VantrixWIN9XBeepFn)(void);
+typedef int(VANTRIX_STDCALL* VantrixGetMultiMonitorFn)(void);
+typedef int(VANTRIX_STDCALL* VantrixSetMultiMonitorFn)(uint32_t mode);
+typedef int(VANTRIX_STDCALL* VantrixSetMonitorRectFn)(const MonitorRect* record);
+typedef int(VANTRIX_STDCALL* VantrixSetVirtualDesktopRectFn)(const VirtualDesktopRect* record);
+typedef int(VANTRIX_STDCALL* VantrixSetSoundInfoFn)(const SoundInfo* record);
+typedef int(VANTRIX_STDCALL* VantrixGetSoundInfoFn)(SoundInfo* record);
+typedef int(VANTRIX_CDECL* VantrixBlockingWaitTouchEventFn)(uint32_t reserved, void* event);
+typedef int(VANTRIX_CDECL* VantrixStopBlockingWaitFn)(void);
+typedef int(VANTRIX_CDECL* VantrixBlockingWaitTouchPointEventFn)(uint32_t reserved, void* event);
+typedef int(VANTRIX_CDECL* VantrixStopBlockingWaitPointFn)(void);
+typedef int(VANTRIX_CDECL* VantrixReadMouseDataFn)(MouseData* buffer, uint32_t count, uint32_t* returned);
+typedef int(VANTRIX_STDCALL* VantrixIsControllerOnCommPortFn)(const char* port);
+typedef int(VANTRIX_STDCALL* VantrixGetFirmwareVersionFn)(const char* port, int32_t serialOnly, VantrixString* text);
+typedef int(VANTRIX_STDCALL* VantrixGetControllerModelFn)(const char* port, int32_t serialOnly, VantrixString* text);
+typedef int(VANTRIX_STDCALL* VantrixGetControllerTypeFn)(const char* port, int32_t serialOnly, VantrixString* text);
+typedef int(VANTRIX_CDECL* VantrixGetAuthenicationInfoFn)(const char* port, uint16_t words[64], int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixGetAuthenicationInfoSecondBlockFn)(const char* port, uint16_t words[64],
+                                                                     int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixUpdateEEPROMContextFn)(const char* port, uint8_t index, uint16_t value,
+                                                         int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixUpdateEEPROM4PtContextFn)(const char* port, const uint16_t words[64],
+                                                            int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixUpdateEEPROM25PtContextFn)(const char* port, const uint16_t words[64],
+                                                             int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixUpdateEEPROMControlContextFn)(const char* port, const uint16_t words[64],
+                                                                int32_t serialOnly);
+typedef int(VANTRIX_STDCALL* VantrixValidateThouchThresholdFn)(const char* port, int32_t serialOnly,
+                                                               uint8_t* destination);
+typedef int(VANTRIX_STDCALL* VantrixGetThresholdFn)(const char* port, int32_t serialOnly, uint8_t* destination);
+typedef int(VANTRIX_STDCALL* VantrixGetEEPROMFn)(const char* port, int32_t serialOnly, uint8_t index,
+                                                 uint8_t* destination);
+typedef int(VANTRIX_STDCALL* VantrixSetThresholdFn)(const char* port, int32_t serialOnly, const uint8_t* four);
+typedef int(VANTRIX_STDCALL* VantrixSetAGCLimitFn)(const char* port, int32_t serialOnly, const uint8_t* four);
+typedef int(VANTRIX_STDCALL* VantrixSetAGCGainFn)(const char* port, int32_t serialOnly, int32_t mode, int32_t value);
+typedef int(VANTRIX_STDCALL* VantrixWriteTouchCmdFn)(const char* port, int32_t serialOnly, const uint8_t* bytes,
+                                                     int32_t count);
+typedef int(VANTRIX_CDECL* VantrixHW4PtCalibrationFn)(const char* port, int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixStrayCollectionFn)(const char* port, int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixGainCalibrationFn)(void);
+typedef int(VANTRIX_CDECL* VantrixCreateWorkingCommPortFn)(const char* port, int32_t* key, int32_t serialOnly);
+typedef int(VANTRIX_CDECL* VantrixCloseWorkingCommPortFn)(int32_t key);
+typedef int(VANTRIX_CDECL* VantrixWriteWorkingCommPortFn)(int32_t key, const uint8_t* bytes, int32_t count);
+typedef int(VANTRIX_CDECL* VantrixRegisterCommNotificationFn)(int32_t key, void* window, uint32_t message,
+                                                              uint32_t flags);
+typedef int(VANTRIX_CDECL* VantrixUnRegisterCommNotificationFn)(int32_t key, void* window);
+typedef int(VANTRIX_STDCALL* VantrixDo4PtsCalibrationFn)(void* instance, const char* portName, int32_t device,
+                                                         int32_t pnpPort, void* notifyWindow, uint32_t notifyMessage);
+typedef int(VANTRIX_STDCALL* VantrixDo25PtsCalibrationFn)(void* instance, const char* portName, int32_t device,
+                                                          int32_t pnpPort, void* notifyWindow, uint32_t notifyMessage);
+typedef int(VANTRIX_STDCALL* VantrixDoDrawTestFn)(void* instance, const char* portName, int32_t device, int32_t pnpPort,
+                                                  void* notifyWindow, uint32_t notifyMessage);
+typedef int(VANTRIX_STDCALL* VantrixDoPivotTestFn)(void* instance);
+typedef VantrixString*(VANTRIX_CDECL* VantrixGetMsgStringPointerFn)(void);
+typedef void(VANTRIX_CDECL* VantrixUpdateLanguageFn)(const char* path);
+
+#define VANTRIX_PROC_OpenTouchDriver VANTRIX_STDCALL_PROC(OpenTouchDriver, 0)
+#define VANTRIX_PROC_CloseTouchDriver VANTRIX_STDCALL_PROC(CloseTouchDriver, 0)
+#define VANTRIX_PROC_IsDriverOpen VANTRIX_STDCALL_PROC(IsDriverOpen, 0)
+#define VANTRIX_PROC_GetTouchRotation "GetTouchRotation"
+#define VANTRIX_PROC_SetTouchRotation "SetTouchRotation"
+#define VANTRIX_PROC_DisConnectCommPort VANTRIX_STDCALL_PROC(DisConnectCommPort, 4)
+#define VANTRIX_PROC_ReConnectCommPort VANTRIX_STDCALL_PROC(ReConnectCommPort, 4)
+#define VANTRIX_PROC_AssignCommPortName VANTRIX_STDCALL_PROC(AssignCommPortName, 8)
+#define VANTRIX_PROC_GetConnectCommPortNameLength VANTRIX_STDCALL_PROC(GetConnectCommPortNameLength, 4)
+#define VANTRIX_PROC_GetConnectedCommPort VANTRIX_STDCALL_PROC(GetConnectedCommPort, 12)
+#define VANTRIX_PROC_CreateDeviceInstance VANTRIX_STDCALL_PROC(CreateDeviceInstance, 4)
+#define VANTRIX_PROC_DeleteDeviceInstance VANTRIX_STDCALL_PROC(DeleteDeviceInstance, 4)
+#define VANTRIX_PROC_QueryNumbersOfInstances VANTRIX_STDCALL_PROC(QueryNumbersOfInstances, 4)
+#define VANTRIX_PROC_EnumerateInstances VANTRIX_STDCALL_PROC(EnumerateInstances, 12)
+#define VANTRIX_PROC_AddPnPDeviceInstance VANTRIX_STDCALL_PROC(AddPnPDeviceInstance, 12)
+#define VANTRIX_PROC_RemovePnPDeviceInstance VANTRIX_STDCALL_PROC(RemovePnPDeviceInstance, 4)
+#define VANTRIX_PROC_GetDevicePanelParameter VANTRIX_STDCALL_PROC(GetDevicePanelParameter, 4)
+#define VANTRIX_PROC_SetDevicePanelParameter VANTRIX_STDCALL_PROC(SetDevicePanelParameter, 4)
+#define VANTRIX_PROC_SwapAxis "SwapAxis"
+#define VANTRIX_PROC_Enable25Cal "Enable25Cal"
+#define VANTRIX_PROC_SetTouchMouseMode "SetTouchMouseMode"
+#define VANTRIX_PROC_GetTouchMouseMode "GetTouchMouseMode"
+#define VANTRIX_PROC_SetTouchBoundCoeff "SetTouchBoundCoeff"
+#define VANTRIX_PROC_GetTouchBoundCoeff "GetTouchBoundCoeff"
+#define VANTRIX_PROC_GetTouchFilterCoeff "GetTouchFilterCoeff"
+#define VANTRIX_PROC_GetTouchLanguageID "GetTouchLanguageID"
+#define VANTRIX_PROC_SetTouchLanguageID "SetTouchLanguageID"
+#define VANTRIX_PROC_WIN9XBeep "WIN9XBeep"
+#define VANTRIX_PROC_GetMultiMonitor VANTRIX_STDCALL_PROC(GetMultiMonitor, 0)
+#define VANTRIX_PROC_SetMultiMonitor VANTRIX_STDCALL_PROC(SetMultiMonitor, 4)
+#define VANTRIX_PROC_SetMonitorRect VANTRIX_STDCALL_PROC(SetMonitorRect, 4)
+#define VANTRIX_PROC_SetVirtualDesktopRect VANTRIX_STDCALL_PROC(SetVirtualDesktopRect, 4)
+#define VANTRIX_PROC_SetSoundInfo VANTRIX_STDCALL_PROC(SetSoundInfo, 4)
+#define VANTRIX_PROC_GetSoundInfo VANTRIX_STDCALL_PROC(GetSoundInfo, 4)
+#define VANTRIX_PROC_BlockingWaitTouchEvent "BlockingWaitTouchEvent"
+#define VANTRIX_PROC_StopBlockingWait "StopBlockingWait"
+#define VANTRIX_PROC_BlockingWaitTouchPointEvent "BlockingWaitTouchPointEvent"
+#define VANTRIX_PROC_StopBlockingWaitPoint "StopBlockingWaitPoint"
+#define VANTRIX_PROC_ReadMouseData "ReadMouseData"
+#define VANTRIX_PROC_IsControllerOnCommPort VANTRIX_STDCALL_PROC(IsControllerOnCommPort, 4)
+#define VANTRIX_PROC_GetFirmwareVersion VANTRIX_STDCALL_PROC(GetFirmwareVersion, 12)
+#define VANTRIX_PROC_GetControllerModel VANTRIX_STDCALL_PROC(GetControllerModel, 12)
+#define VANTRIX_PROC_GetControllerType VANTRIX_STDCALL_PROC(GetControllerType, 12)
+#define VANTRIX_PROC_GetAuthenicationInfo "GetAuthenicationInfo"
+#define VANTRIX_PROC_GetAuthenicationInfoSecondBlock "GetAuthenicationInfoSecondBlock"
+#define VANTRIX_PROC_UpdateEEPROMContext "UpdateEEPROMContext"
+#define VANTRIX_PROC_UpdateEEPROM4PtContext "UpdateEEPROM4PtContext"
+#define VANTRIX_PROC_UpdateEEPROM25PtContext "UpdateEEPROM25PtContext"
+#define VANTRIX_PROC_UpdateEEPROMControlContext "UpdateEEPROMControlContext"
+#define VANTRIX_PROC_ValidateThouchThreshold VANTRIX_STDCALL_PROC(ValidateThouchThreshold, 12)
+#define VANTRIX_PROC_GetThreshold VANTRIX_STDCALL_PROC(GetThreshold, 12)
+#define VANTRIX_PROC_GetEEPROM VANTRIX_STDCALL_PROC(GetEEPROM, 16)
+#define VANTRIX_PROC_SetThreshold VANTRIX_STDCALL_PROC(SetThreshold, 12)
+#define VANTRIX_PROC_SetAGCLimit VANTRIX_STDCALL_PROC(SetAGCLimit, 12)
+#define VANTRIX_PROC_SetAGCGain VANTRIX_STDCALL_PROC(SetAGCGain, 16)
+#define VANTRIX_PROC_WriteTouchCmd VANTRIX_STDCALL_PROC(WriteTouchCmd, 16)
+#define VANTRIX_PROC_HW4PtCalibration "HW4PtCalibration"
+#define VANTRIX_PROC_StrayCollection "StrayCollection"
+#define VANTRIX_PROC_GainCalibration "GainCalibration"
+#define VANTRIX_PROC_CreateWorkingCommPort "CreateWorkingCommPort"
+#define VANTRIX_PROC_CloseWorkingCommPort "CloseWorkingCommPort"
+#define VANTRIX_PROC_WriteWorkingCommPort "WriteWorkingCommPort"
+#define VANTRIX_PROC_RegisterCommNotification "RegisterCommNotification"
+#define VANTRIX_PROC_UnRegisterCommNotification "UnRegisterCommNotification"
+#define VANTRIX_PROC_Do4PtsCalibration VANTRIX_STDCALL_PROC(Do4PtsCalibration, 24)
+#define VANTRIX_PROC_Do25PtsCalibration VANTRIX_STDCALL_PROC(Do25PtsCalibration, 24)
+#define VANTRIX_PROC_DoDrawTest VANTRIX_STDCALL_PROC(DoDrawTest, 24)
+#define VANTRIX_PROC_DoPivotTest VANTRIX_STDCALL_PROC(DoPivotTest, 4)
+#define VANTRIX_PROC_GetMsgStringPointer "GetMsgStringPointer"
+#define VANTRIX_PROC_UpdateLanguage "UpdateLanguage"
+
+#define VANTRIX_FOR_EACH_EXPORT(X)   \
+  X(OpenTouchDriver)                 \
+  X(CloseTouchDriver)                \
+  X(IsDriverOpen)                    \
+  X(GetTouchRotation)                \
+  X(SetTouchRotation)                \
+  X(DisConnectCommPort)              \
+  X(ReConnectCommPort)               \
+  X(AssignCommPortName)              \
+  X(GetConnectCommPortNameLength)    \
+  X(GetConnectedCommPort)            \
+  X(CreateDeviceInstance)            \
+  X(DeleteDeviceInstance)            \
+  X(QueryNumbersOfInstances)         \
+  X(EnumerateInstances)              \
+  X(AddPnPDeviceInstance)            \
+  X(RemovePnPDeviceInstance)         \
+  X(GetDevicePanelParameter)         \
+  X(SetDevicePanelParameter)         \
+  X(SwapAxis)                        \
+  X(Enable25Cal)                     \
+  X(SetTouchMouseMode)               \
+  X(GetTouchMouseMode)               \
+  X(SetTouchBoundCoeff)              \
+  X(GetTouchBoundCoeff)              \
+  X(GetTouchFilterCoeff)             \
+  X(GetTouchLanguageID)              \
+  X(SetTouchLanguageID)              \
+  X(WIN9XBeep)                       \
+  X(GetMultiMonitor)                 \
+  X(SetMultiMonitor)                 \
+  X(SetMonitorRect)                  \
+  X(SetVirtualDesktopRect)           \
+  X(SetSoundInfo)                    \
+  X(GetSoundInfo)                    \
+  X(BlockingWaitTouchEvent)          \
+  X(StopBlockingWait)                \
+  X(BlockingWaitTouchPointEvent)     \
+  X(StopBlockingWaitPoint)           \
+  X(ReadMouseData)                   \
+  X(IsControllerOnCommPort)          \
+  X(GetFirmwareVersion)              \
+  X(GetControllerModel)              \
+  X(GetControllerType)               \
+  X(GetAuthenicationInfo)            \
+  X(GetAuthenicationInfoSecondBlock) \
+  X(UpdateEEPROMContext)             \
+  X(UpdateEEPROM4PtContext)          \
+  X(UpdateEEPROM25PtContext)         \
+  X(UpdateEEPROMControlContext)      \
+  X(ValidateThouchThreshold)         \
+  X(GetThreshold)                    \
+  X(GetEEPROM)                       \
+  X(SetThreshold)                    \
+  X(SetAGCLimit)                     \
+  X(SetAGCGain)                      \
+  X(WriteTouchCmd)                   \
+  X(HW4PtCalibration)                \
+  X(StrayCollection)                 \
+  X(GainCalibration)                 \
+  X(CreateWorkingCommPort)           \
+  X(CloseWorkingCommPort)            \
+  X(WriteWorkingCommPort)            \
+  X(RegisterCommNotification)        \
+  X(UnRegisterCommNotification)      \
+  X(Do4PtsCalibration)               \
+  X(Do25PtsCalibration)              \
+  X(DoDrawTest)                      \
+  X(DoPivotTest)                     \
+  X(GetMsgStringPointer)             \
+  X(UpdateLanguage)
+
 #endif /* VANTRIX_H */
