@@ -3,9 +3,7 @@
 # simulated hardware they load, a CMake package (find_package(Vantrix) ->
 # Vantrix::Vantrix, Vantrix::platform) and a pkg-config file (vantrix.pc).
 include(GNUInstallDirs)
-include(CMakePackageConfigHelpers)
 
-set(VANTRIX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrix)
 set(VANTRIX_INSTALL_PLATFORM_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vantrix/platform)
 
 # Installed libraries find each other next to themselves; installed programs
@@ -34,14 +32,8 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
   endif()
 endforeach()
 
-install(EXPORT VantrixTargets NAMESPACE Vantrix:: DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
-configure_package_config_file(${VANTRIX_ROOT}/cmake/VantrixConfig.cmake.in
-                              ${CMAKE_BINARY_DIR}/VantrixConfig.cmake
-                              INSTALL_DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
-write_basic_package_version_file(${CMAKE_BINARY_DIR}/VantrixConfigVersion.cmake
-                                 COMPATIBILITY SameMajorVersion)
-install(FILES ${CMAKE_BINARY_DIR}/VantrixConfig.cmake ${CMAKE_BINARY_DIR}/VantrixConfigVersion.cmake
-        DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
+set(VANTRIX_PACKAGE_DEPENDENCIES "find_dependency(Threads)")
+include(${CMAKE_CURRENT_LIST_DIR}/PackageConfig.cmake)
 
 # The prefix is found from where the file lies, so the package can be moved.
 file(RELATIVE_PATH VANTRIX_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)

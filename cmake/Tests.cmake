@@ -42,7 +42,9 @@ endfunction()
 file(GLOB VANTRIX_TEST_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tests/*)
 foreach(dir ${VANTRIX_TEST_DIRS})
   get_filename_component(suite ${dir} NAME)
-  if(NOT IS_DIRECTORY ${dir} OR suite STREQUAL "win32" OR suite STREQUAL "support" OR suite STREQUAL "x11")
+  # tests/package: programs built against an installed package (scripts/test-package.sh).
+  if(NOT IS_DIRECTORY ${dir} OR suite STREQUAL "win32" OR suite STREQUAL "support" OR suite STREQUAL "x11"
+     OR suite STREQUAL "package")
     continue()
   endif()
   file(GLOB suite_sources CONFIGURE_DEPENDS ${dir}/*.cpp)

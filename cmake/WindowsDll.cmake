@@ -4,6 +4,11 @@ target_include_directories(Vantrix PRIVATE ${VANTRIX_INCLUDE_DIRS})
 target_compile_definitions(Vantrix PRIVATE VANTRIX_BUILDING)
 set_target_properties(Vantrix PROPERTIES PREFIX "" OUTPUT_NAME Vantrix)
 target_link_options(Vantrix PRIVATE -static-libgcc -static-libstdc++ -static)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsImportLibrary.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsVersionResource.cmake)
+vantrix_version_resource(Vantrix Vantrix.dll VFT_DLL "Touch-screen controller interface library")
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsTools.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstall.cmake)
 
 # The Windows test program: loads Vantrix.dll by name, as the calling programs do,
 # and runs under Wine. GoogleTest is built from Debian's sources for the target.
