@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux suites, the same suites under
 # ASan+UBSan and TSan, the Windows cross build with its export-table check, the
-# Windows tests under Wine, and short fuzz runs. Installs what is missing first.
+# Windows tests under Wine (with programs built against the installed DLL), and
+# short fuzz runs. Installs what is missing first.
 # Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer,
 # VANTRIX_JOBS to build and test with fewer parallel jobs than the cores.
 set -euo pipefail
@@ -55,9 +56,11 @@ if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
   # The simulated controller is served from Linux: build its server when the
   # linux stage did not run.
   cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$out/linux" --target vantrix-ptyserve -j "$jobs"
+  cmake --build "$out/linux" --target vantrix-ptyserve vantrixctl -j "$jobs"
   "$root/scripts/test-wine.sh" "$out/mingw" "$out/linux"
   "$root/scripts/test-wine-platform.sh" "$out/mingw"
+  banner "wine: the installed DLL as a dependency, vantrixctl.exe"
+  "$root/scripts/test-wine-installed.sh" "$out/mingw" "$out/linux"
 fi
 if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
   banner "fuzz: short runs"

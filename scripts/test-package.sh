@@ -22,6 +22,7 @@ echo "test-package: find_package"
 cmake -S "$root/tests/package" -B "$work/cmake-build" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 env -u LD_LIBRARY_PATH "$work/cmake-build/consumer"
+env -u LD_LIBRARY_PATH "$work/cmake-build/consumer_cpp"
 
 echo "test-package: pkg-config"
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
