@@ -10,6 +10,7 @@
 #include "screen/tool_classes.h"
 #include "screen/tool_drawing.h"
 #include "screen/tool_window_messages.h"
+#include "screen/whole_rotation.h"
 
 namespace screen {
 namespace {
@@ -68,9 +69,10 @@ uint32_t QuarterTurns(unsigned x, unsigned y) {
 
 void Press(HWND window, LPARAM lParam) {
   const uint32_t turns = QuarterTurns(LOWORD(lParam), HIWORD(lParam));
+  // A setting that could not be read whole is not corrected: a guess written
+  // back would overwrite the driver's real value.
   uint32_t rotation = 0;
-  GetTouchRotation(&rotation);
-  SetTouchRotation((rotation + turns) % 4);
+  if (ReadWholeRotation(rotation)) SetTouchRotation((rotation + turns) % 4);
   WIN9XBeep();
   PostMessageA(window, WM_CLOSE, 0, 0);
 }

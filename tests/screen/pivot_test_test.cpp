@@ -80,6 +80,33 @@ TEST_F(PivotTest, ThePressedQuarterCorrectsTheRotation) {
   EXPECT_TRUE(notifications().empty());  // the pivot test posts nothing
 }
 
+TEST_F(PivotTest, ARotationThatCannotBeReadIsNotOverwritten) {
+  // Rotation 2 and a press at the mark, which asks for no turn: a read taken
+  // as 0 would write 0.
+  using vx::testbed::PalmlinkFault;
+  struct Case {
+    const char* name;
+    PalmlinkFault fault;
+  } cases[] = {
+      {"read fails", {PalmlinkFault::Kind::kFail, 0, ERROR_GEN_FAILURE}},
+      {"no byte", {PalmlinkFault::Kind::kShortReply, 0, 0}},
+      {"three bytes", {PalmlinkFault::Kind::kShortReply, 3, 0}},
+      {"two bytes reported", {PalmlinkFault::Kind::kReportBytes, 2, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver->setRotation(2);
+    driver->SetFault(code::kGetTouchRotation, c.fault);
+    const int writes = RotationWrites();
+    HWND window = StartTool();
+    vx::platform::InjectMouseButton(window, WM_LBUTTONDOWN, kMark.x, kMark.y);
+    EXPECT_TRUE(Closed(window));
+    EXPECT_EQ(RotationWrites(), writes);
+    EXPECT_EQ(driver->rotation(), 2u);
+    driver->ClearFaults();
+  }
+}
+
 TEST_F(PivotTest, ThirtyTicksWithoutAPressCloseItUnchanged) {
   driver->setRotation(2);
   const DWORD start = GetTickCount();
