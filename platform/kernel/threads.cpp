@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "kernel/handle_table.h"
+#include "kernel/thread_detach.h"
 #include "win32/api.h"
 #include "window/thread_end.h"
 
@@ -53,7 +54,9 @@ void ThreadObject::Run() {
     resumed_.wait(lock, [this] { return suspendCount_ == 0; });
   }
   unsigned result = procedure_(argument_);
-  // The thread's windows go with it before a wait for the thread returns.
+  // The modules' thread-end callbacks, while the thread's windows still exist;
+  // then the windows go, before a wait for the thread returns.
+  RunThreadDetach();
   window::EndThreadQueue();
   // Counted as ended before waiters learn of it, so that a test that waited for
   // the thread sees no live thread left.

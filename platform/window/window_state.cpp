@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "win32/api.h"
+#include "kernel/thread_detach.h"
 #include "window/display_notify.h"
 #include "window/thread_end.h"
 
@@ -123,9 +124,14 @@ std::shared_ptr<Queue> CurrentQueue() {
   if (!queue) {
     auto made = std::make_shared<Queue>(GetCurrentThreadId());
     State& state = GetState();
-    std::lock_guard<std::mutex> lock(state.lock);
-    state.queues[made->threadId] = made;
+    {
+      std::lock_guard<std::mutex> lock(state.lock);
+      state.queues[made->threadId] = made;
+    }
     queue = std::move(made);
+    // After the queue's own thread-local owner, so that at the thread's end the
+    // thread-end callbacks run before the queue and its windows go.
+    kernel::RunThreadDetachAtThreadEnd();
   }
   return queue;
 }
