@@ -7,6 +7,7 @@
 #include "framework/module_state_scope.h"
 #include "framework/win_app.h"
 #include "screen/tool_classes.h"
+#include "screen/tool_windows.h"
 
 namespace {
 // Constant-initialised, so it is ready before any constructor runs.
@@ -46,6 +47,9 @@ void LibraryProcessDetach(bool processEnding) {
 }
 
 void LibraryThreadDetach() {
+  // The system takes the thread's windows away without a message to them: the
+  // tools among them end first, as when the caller destroys them.
+  screen::DestroyThreadToolWindows();
   AFX_MAINTAIN_STATE2 scope(&LibraryModuleState());
   AfxLockTempMaps();
   AfxUnlockTempMaps(-1);

@@ -12,5 +12,6 @@ BOOL LibraryProcessAttach(HINSTANCE instance);
 // classes unregistered (not when the whole process is ending: its classes go
 // with it), then the framework's shut-down. The static objects go after this.
 void LibraryProcessDetach(bool processEnding);
-// Releases the ending thread's framework state for the library.
+// Ends the tools whose windows the ending thread owns (see
+// screen/tool_windows.h), then releases its framework state for the library.
 void LibraryThreadDetach();

@@ -82,7 +82,8 @@ void Report(const CalibrationWindow& kind, HWND window, WPARAM touching, LPARAM 
   RestartTimeout(*run);
 }
 
-LRESULT Close(const CalibrationWindow& kind, HWND window, WPARAM wParam, LPARAM lParam) {
+// The end of a run, from WM_CLOSE or from a window destroyed without it.
+void End(const CalibrationWindow& kind, HWND window) {
   KillTimer(window, kBlinkTimerId);
   const std::optional<RunFields> run = kind.runOf(window);
   if (run && kind.moduleWideRun) {
@@ -97,7 +98,6 @@ LRESULT Close(const CalibrationWindow& kind, HWND window, WPARAM wParam, LPARAM 
   }
   kind.mouseMode->ShowIfHidden();
   if (kind.redrawsScreenAtClose) InvalidateRect(nullptr, nullptr, TRUE);  // what lay under the tool
-  return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
 }
 
 }  // namespace
@@ -128,7 +128,12 @@ LRESULT CalibrationProcedure(const CalibrationWindow& kind, HWND window, UINT me
       WIN9XBeep();
       return PostMessageA(window, WM_CLOSE, 0, 0);
     case WM_CLOSE:
-      return Close(kind, window, wParam, lParam);
+      End(kind, window);
+      return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
+    case WM_DESTROY:
+      // Destroyed without WM_CLOSE: the run ends as a cancelled one.
+      if (ScreenTool::Of(window) != nullptr) End(kind, window);
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -150,14 +150,14 @@ void Mouse(HWND window, UINT message, LPARAM lParam) {
   }
 }
 
-LRESULT Close(HWND window, WPARAM wParam, LPARAM lParam) {
+// The end of the test, from WM_CLOSE or from a window destroyed without it.
+void End(HWND window) {
   if (ScreenTool* tool = ScreenTool::Of(window)) {
     tool->NotifyCaller(0, false);
     tool->DetachPort();
     ScreenTool::DestroyLinked(window);  // frees the state, closes the port, hands it back
   }
   g_mouseMode.ShowIfHidden();
-  return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
 }
 
 LRESULT CALLBACK DrawTestProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -188,7 +188,11 @@ LRESULT CALLBACK DrawTestProcedure(HWND window, UINT message, WPARAM wParam, LPA
       PostMessageA(window, WM_CLOSE, 0, 0);
       return 0;
     case WM_CLOSE:
-      return Close(window, wParam, lParam);
+      End(window);
+      return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
+    case WM_DESTROY:
+      if (ScreenTool::Of(window) != nullptr) End(window);  // destroyed without WM_CLOSE
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

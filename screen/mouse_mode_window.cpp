@@ -13,6 +13,7 @@ void MouseModeWindow::HideIfVisible() {
   }
 }
 
-void MouseModeWindow::ShowIfHidden() const {
+void MouseModeWindow::ShowIfHidden() {
   if (hidden != 0 && IsWindow(handle)) ShowWindow(handle, SW_SHOW);
+  hidden = 0;
 }

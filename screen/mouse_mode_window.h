@@ -10,6 +10,7 @@ struct MouseModeWindow {
 
   // At the tool's creation: find the window; hide it when it is visible.
   void HideIfVisible();
-  // At the tool's close: show it again when this tool hid it and it still exists.
-  void ShowIfHidden() const;
+  // At the tool's end: show it again when this tool hid it and it still exists.
+  // The tool has not hidden it any more then, so a second call does nothing.
+  void ShowIfHidden();
 };

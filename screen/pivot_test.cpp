@@ -9,6 +9,7 @@
 #include "screen/screen_tool.h"
 #include "screen/tool_classes.h"
 #include "screen/tool_drawing.h"
+#include "screen/tool_windows.h"
 #include "screen/tool_window_messages.h"
 #include "screen/whole_rotation.h"
 
@@ -77,7 +78,15 @@ void Press(HWND window, LPARAM lParam) {
   PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// The end of the test, from WM_CLOSE or from a window destroyed without it;
+// a second time does nothing.
+void End(HWND window) {
+  KillTimer(window, g_timerId);
+  g_mouseMode.ShowIfHidden();
+}
+
 LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TrackToolWindow(window, message);
   switch (message) {
     case WM_CREATE:
       g_ticks = 0;
@@ -97,9 +106,11 @@ LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
       Press(window, lParam);
       return 0;
     case WM_CLOSE:
-      KillTimer(window, g_timerId);
-      g_mouseMode.ShowIfHidden();
+      End(window);
       return DefWindowProcA(window, WM_CLOSE, wParam, lParam);
+    case WM_DESTROY:
+      End(window);
+      return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
   }

@@ -9,6 +9,7 @@
 #include "link/pnp_port.h"
 #include "screen/driver_panel_store.h"
 #include "screen/tool_window_messages.h"
+#include "screen/tool_windows.h"
 
 namespace screen {
 
@@ -97,6 +98,7 @@ ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort) {
 }
 
 bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam) {
+  TrackToolWindow(window, message);
   switch (message) {
     case WM_TOOL_ATTACH:
       if (ScreenTool* tool = ScreenTool::Of(window)) tool->AttachPort();

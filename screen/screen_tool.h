@@ -2,9 +2,10 @@
 // window, owns the controller's port and a copy of the device's panel record.
 //
 // Building it asks the driver to release the controller's port; destroying it
-// closes the port and, 100 ms later, hands the port back to the driver. Only
-// the window's close handler destroys it (or the export, when the window could
-// not be created).
+// closes the port and, 100 ms later, hands the port back to the driver. The
+// window's end destroys it: its close handler, or its destruction without one
+// (DestroyWindow, the end of the thread that owns it); or the export, when the
+// window could not be created.
 #pragma once
 
 #include <memory>
@@ -83,6 +84,7 @@ ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort);
 // The messages every tool window handles alike: WM_TOOL_ATTACH attaches the
 // port of the window's tool, the Escape character posts WM_CLOSE, other
 // characters do nothing. True when MESSAGE is one of these; its result is 0.
+// Every message passes TrackToolWindow first.
 bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam);
 
 }  // namespace screen

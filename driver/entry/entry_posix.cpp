@@ -1,11 +1,13 @@
 // Load and unload of libVantrix.so. There is no loader notification on this
 // target: the library's start-up runs once its static objects are constructed
-// and its shut-down before they are destroyed (see library_objects.h).
+// and its shut-down before they are destroyed (see library_objects.h). The
+// thread-end notification comes from the platform, from load to unload.
 #include <dlfcn.h>
 
 #include "Win32Api.h"
 #include "driver/library_entry.h"
 #include "driver/library_objects.h"
+#include "platform/thread_detach.h"
 
 namespace {
 
@@ -18,9 +20,15 @@ HINSTANCE OwnInstance() {
 
 // A failed start-up cannot fail a dlopen; the library then stays loaded with
 // the channel closed, as when the driver is absent.
-void Attach() { LibraryProcessAttach(OwnInstance()); }
+void Attach() {
+  LibraryProcessAttach(OwnInstance());
+  vx::platform::AddThreadDetachCallback(&LibraryThreadDetach);
+}
 // Unload and process exit look alike here; unregistering classes at exit is harmless.
-void Detach() { LibraryProcessDetach(false); }
+void Detach() {
+  vx::platform::RemoveThreadDetachCallback(&LibraryThreadDetach);
+  LibraryProcessDetach(false);
+}
 
 const LibraryEntrySteps kEntrySteps = {&Attach, &Detach};
 
