@@ -13,7 +13,12 @@ if(NOT VANTRIX_XVFB OR NOT VANTRIX_XCB_XTEST_FOUND)
   return()
 endif()
 file(GLOB VANTRIX_X11_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/x11/*.cpp)
-add_executable(test_x11 ${VANTRIX_X11_TEST_SOURCES} ${VANTRIX_ROOT}/tests/screen/tool_fixture.cpp)
+add_executable(test_x11 ${VANTRIX_X11_TEST_SOURCES} ${VANTRIX_ROOT}/tests/screen/tool_fixture.cpp
+                        ${VANTRIX_ROOT}/tests/tools/child_process.cpp)
+target_compile_definitions(test_x11 PRIVATE VANTRIX_CALIBRATE_EXE="$<TARGET_FILE:vantrix-calibrate>"
+                                            VANTRIX_DRAWTEST_EXE="$<TARGET_FILE:vantrix-drawtest>"
+                                            VANTRIX_PIVOT_EXE="$<TARGET_FILE:vantrix-pivot>")
+add_dependencies(test_x11 vantrix-calibrate vantrix-drawtest vantrix-pivot)
 target_include_directories(test_x11 PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
 target_link_libraries(test_x11 PRIVATE vantrix_test_support vantrix_core vantrix_testbed vantrix_x11
                                        PkgConfig::VANTRIX_XCB PkgConfig::VANTRIX_XCB_XTEST GTest::gtest_main)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the library and runs the demo on the simulated hardware.
+# Builds the library and runs the demo on the simulated hardware
+# (--display: on the X display named by DISPLAY).
 # Pictures go to ./vantrix-demo-out/ unless a folder is given.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

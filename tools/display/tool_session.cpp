@@ -69,9 +69,9 @@ LRESULT CALLBACK ToolSession::ReceiverProcedure(HWND window, UINT message, WPARA
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-std::optional<WPARAM> ToolSession::RunUntilClosed(const char* className, bool notified) {
+bool ToolSession::RunUntilClosed(const char* className, bool notified) {
   HWND tool = FindWindowA(className, nullptr);
-  if (tool == nullptr) return std::nullopt;
+  if (tool == nullptr) return false;
   // Ctrl-C or a lost display closes the tool the way Escape does, so that the
   // port still goes back to the driver.
   std::signal(SIGINT, OnInterrupt);
@@ -86,7 +86,7 @@ std::optional<WPARAM> ToolSession::RunUntilClosed(const char* className, bool no
   // What the tool posted on its way out.
   tools::DispatchQueued();
   if (display_) display_->Flush(1000);
-  return result_;
+  return true;
 }
 
 bool ReadDeviceOption(int argc, char** argv, int* i, int32_t* device, bool* bad) {

@@ -38,8 +38,10 @@ class ToolSession {
   static constexpr UINT kDoneMessage = WM_USER + 300;
 
   // Dispatches until the window of CLASSNAME has gone (and, when NOTIFIED, the
-  // notification arrived). The notification's wParam, or nothing.
-  std::optional<WPARAM> RunUntilClosed(const char* className, bool notified);
+  // notification arrived). False when there was no such window.
+  bool RunUntilClosed(const char* className, bool notified);
+  // The notification's wParam, once it arrived.
+  std::optional<WPARAM> result() const { return result_; }
 
  private:
   static LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -48,12 +48,11 @@ int main(int argc, char** argv) {
   const char* className = grid ? "Calibration25Points" : "Calibration4Points";
   auto start = grid ? Do25PtsCalibration : Do4PtsCalibration;
   start(GetModuleHandleA(nullptr), port.c_str(), device, 0, session.receiver(), ToolSession::kDoneMessage);
-  const auto result = session.RunUntilClosed(className, true);
-  if (!result) {
+  if (!session.RunUntilClosed(className, true)) {
     std::fprintf(stderr, "vantrix-calibrate: the calibration window did not open\n");
     return kNoSetup;
   }
-  if (*result == 1) {
+  if (session.result() == WPARAM{1}) {
     std::printf("vantrix-calibrate: %s calibration stored in the driver\n", grid ? "25-point" : "4-point");
     return kDone;
   }

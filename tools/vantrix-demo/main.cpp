@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#ifdef VANTRIX_WITH_X11
+#include "platform/x11/x11_display.h"
+#endif
 #include "message_loop.h"
 #include "simulated_rig.h"
 #include "steps.h"
@@ -24,10 +28,12 @@ struct Step {
 
 void Usage(FILE* to) {
   std::fprintf(to,
-               "usage: vantrix-demo [--out DIR]\n"
+               "usage: vantrix-demo [--out DIR] [--display]\n"
                "Runs the touch library on simulated hardware: driver settings, controller\n"
                "commands, a working port, 4- and 25-point calibration, draw and pivot tests.\n"
-               "Pictures of the tools' screens go to DIR (default vantrix-demo-out).\n");
+               "Pictures of the tools' screens go to DIR (default vantrix-demo-out).\n"
+               "--display shows the tools on the X display named by DISPLAY, at its size\n"
+               "and at a pace to watch.\n");
 }
 
 std::vector<Step> Steps() {
@@ -58,9 +64,12 @@ bool CalibrationImproved(const std::vector<demo::Accuracy>& accuracy) {
 
 int main(int argc, char** argv) {
   std::string out = "vantrix-demo-out";
+  bool onDisplay = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
       out = argv[++i];
+    } else if (std::strcmp(argv[i], "--display") == 0) {
+      onDisplay = true;
     } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       Usage(stdout);
       return 0;
@@ -77,23 +86,49 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  SIZE screen{demo::SimulatedRig::kScreenWidth, demo::SimulatedRig::kScreenHeight};
+  int watchMs = 0, reportPeriodMs = 1;
+  const char* where = "";
+#ifdef VANTRIX_WITH_X11
+  std::unique_ptr<vx::platform::x11::Display> display;
+  if (onDisplay) {
+    std::string why;
+    display = vx::platform::x11::Display::Open(nullptr, &why);
+    if (!display) {
+      std::fprintf(stderr, "vantrix-demo: %s\n", why.c_str());
+      return 1;
+    }
+    const RECT m = display->monitor();
+    screen = SIZE{m.right - m.left, m.bottom - m.top};
+    watchMs = 700;
+    reportPeriodMs = 4;  // strokes drawn at the pace of a finger
+    where = " on the X display";
+  }
+#else
+  if (onDisplay) {
+    std::fprintf(stderr, "vantrix-demo: built without the X11 display backend (xcb development files)\n");
+    return 1;
+  }
+#endif
+
   const auto started = std::chrono::steady_clock::now();
   auto seconds = [](std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); };
-  std::printf("vantrix-demo: simulated driver, controller on a serial port, distorted panel, 1024 x 768 screen\n");
+  std::printf("vantrix-demo: simulated driver, controller on a serial port, distorted panel, %ld x %ld screen%s\n",
+              static_cast<long>(screen.cx), static_cast<long>(screen.cy), where);
 
   int failures = 0;
   const std::vector<Step> steps = Steps();
   std::vector<demo::Accuracy> accuracy;
   std::vector<std::string> pictures;
   {
-    demo::SimulatedRig rig;
+    demo::SimulatedRig rig(screen, reportPeriodMs);
     std::string why;
     if (!rig.ok(&why)) {
       std::fprintf(stderr, "vantrix-demo: %s\n", why.c_str());
       return 1;
     }
     demo::Receiver receiver;
-    demo::DemoContext context{rig, receiver, outDir, {}, {}};
+    demo::DemoContext context{rig, receiver, outDir, {}, {}, watchMs};
     for (size_t i = 0; i < steps.size(); ++i) {
       const auto t0 = std::chrono::steady_clock::now();
       const demo::StepResult result = steps[i].run(context);

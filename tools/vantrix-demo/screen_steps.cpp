@@ -22,6 +22,16 @@ StepResult Fail(std::string why) { return {false, std::move(why)}; }
 
 HINSTANCE Instance() { return GetModuleHandleA(nullptr); }
 
+// The demo's touches are laid out on a 1024 x 768 screen and scaled to the one
+// the rig has.
+ScreenPoint Scaled(const DemoContext& c, ScreenPoint p) {
+  return {p.x * c.rig.screen().cx / SimulatedRig::kScreenWidth, p.y * c.rig.screen().cy / SimulatedRig::kScreenHeight};
+}
+std::vector<ScreenPoint> Scaled(const DemoContext& c, std::vector<ScreenPoint> points) {
+  for (ScreenPoint& p : points) p = Scaled(c, p);
+  return points;
+}
+
 // The strokes of every draw test: a frame, a circle and the frame's diagonals,
 // clear of the two buttons.
 std::vector<std::vector<ScreenPoint>> Strokes() {
@@ -101,6 +111,7 @@ StepResult Calibrate(DemoContext& c, const CalibrationKind& kind) {
     std::optional<POINT> target;
     if (!PumpUntil([&] { return (target = CurrentTarget(window)).has_value(); }, kWaitMs))
       return Fail(Format("target %d was not shown", k + 1));
+    PumpFor(c.watchMs);
     if (k == kind.pictureAt) {
       PumpFor(kTwoTicksMs);
       if (!Save(c, kind.picture)) return Fail("the picture cannot be written");
@@ -128,21 +139,24 @@ StepResult DrawTest(DemoContext& c, const std::string& when, const std::string& 
   if (!PumpUntil([&] { return c.rig.portOpen() && Painted(window); }, kWaitMs))
     return Fail("the window did not open the port and paint");
 
-  const auto strokes = Strokes();
+  std::vector<std::vector<ScreenPoint>> strokes;
+  for (const auto& stroke : Strokes()) strokes.push_back(Scaled(c, stroke));
   for (const auto& stroke : strokes) {
     if (!Deliver([&] { c.rig.StrokeThrough(stroke); }, stroke.size() + 1)) return Fail("a stroke was not handled");
+    PumpFor(c.watchMs);
   }
   for (const auto& stroke : strokes) TraceFingerPath(stroke);
   if (!Save(c, picture)) return Fail("the picture cannot be written");
 
   Accuracy accuracy{when};
-  const auto grid = TestGrid();
+  const auto grid = Scaled(c, TestGrid());
   for (const ScreenPoint& p : grid) {
     vx::platform::ClearDrawLog();
     if (!Deliver([&] { c.rig.TouchAt(p.x, p.y, 2); }, 3)) return Fail("a test touch was not handled");
     const std::vector<POINT> starts = StrokeStarts(window);
     if (starts.size() != 1) return Fail(Format("a test touch drew %zu start marks", starts.size()));
     const double error = std::hypot(starts[0].x - p.x, starts[0].y - p.y);
+    PumpFor(c.watchMs / 4);
     accuracy.mean += error / grid.size();
     accuracy.worst = std::max(accuracy.worst, error);
   }
@@ -179,7 +193,8 @@ StepResult PivotTestOnTurnedScreen(DemoContext& c) {
   const char* picture = "06-pivot-test.png";
   if (!Save(c, picture)) return Fail("the picture cannot be written");
 
-  const POINT press = PressWhereDriverPutsIt(*mark, kStale, kTurned);
+  PumpFor(c.watchMs);
+  const POINT press = PressWhereDriverPutsIt(*mark, kStale, kTurned, c.rig.screen());
   vx::platform::InjectMouseButton(window, WM_LBUTTONDOWN, press.x, press.y);
   if (!PumpUntil([&] { return !IsWindow(window); }, kWaitMs)) return Fail("the press did not close the window");
   uint32_t rotation = 99;

@@ -7,15 +7,16 @@
 
 namespace demo {
 
-SimulatedRig::SimulatedRig()
-    : firmware_(std::make_shared<vx::testbed::ControllerFirmware>()),
+SimulatedRig::SimulatedRig(SIZE screen, int reportPeriodMs)
+    : screen_(screen),
+      firmware_(std::make_shared<vx::testbed::ControllerFirmware>()),
       line_(std::make_shared<vx::testbed::SerialControllerDevice>(firmware_)),
-      finger_(std::make_unique<vx::testbed::VirtualPanel>(*firmware_, kScreenWidth, kScreenHeight)) {
-  vx::platform::SetScreenSize(kScreenWidth, kScreenHeight);
+      finger_(std::make_unique<vx::testbed::VirtualPanel>(*firmware_, screen.cx, screen.cy)) {
+  vx::platform::SetScreenSize(screen.cx, screen.cy);
   firmware_->SetVersion("2.40");
   firmware_->SetModel("VT-4300");
   firmware_->SetType("SERIAL 4W");
-  firmware_->SetReportPeriod(std::chrono::milliseconds(1));
+  firmware_->SetReportPeriod(std::chrono::milliseconds(reportPeriodMs));
   for (int i = 0; i < vx::testbed::ControllerFirmware::kEepromWords; ++i)
     firmware_->SetEepromWord(i, static_cast<uint16_t>((i * 0x9E37 + 0x1234) & 0xFFFF));
   // Offset, scaled, turned and bent: what an uncalibrated panel does.
@@ -44,16 +45,16 @@ bool SimulatedRig::ok(std::string* why) const {
   return true;
 }
 
-POINT PressWhereDriverPutsIt(POINT p, int setting, int actual) {
+POINT PressWhereDriverPutsIt(POINT p, int setting, int actual, SIZE screen) {
   const int turns = ((actual - setting) % 4 + 4) % 4;
-  double u = static_cast<double>(p.x) / SimulatedRig::kScreenWidth;
-  double v = static_cast<double>(p.y) / SimulatedRig::kScreenHeight;
+  double u = static_cast<double>(p.x) / screen.cx;
+  double v = static_cast<double>(p.y) / screen.cy;
   for (int i = 0; i < turns; ++i) {
     const double nu = v, nv = 1.0 - u;
     u = nu;
     v = nv;
   }
-  return {static_cast<LONG>(u * SimulatedRig::kScreenWidth), static_cast<LONG>(v * SimulatedRig::kScreenHeight)};
+  return {static_cast<LONG>(u * screen.cx), static_cast<LONG>(v * screen.cy)};
 }
 
 }  // namespace demo

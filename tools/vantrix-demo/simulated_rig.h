@@ -1,12 +1,14 @@
 // The simulated hardware the demo runs on: the touch driver, a controller on a
 // serial port that the driver holds, and a distorted virtual panel with its
-// finger in front of a 1024 x 768 virtual screen.
+// finger in front of the virtual screen (1024 x 768, or a real display's size).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "Win32Api.h"
 
 #include "testbed/attach/serial_controller_device.h"
 #include "testbed/controller/controller_firmware.h"
@@ -21,7 +23,8 @@ class SimulatedRig {
   static constexpr int kScreenHeight = 768;
   static constexpr int32_t kDevice = 1;
 
-  SimulatedRig();
+  // Sizes the virtual screen to SCREEN; REPORTPERIODMS paces the controller's reports.
+  explicit SimulatedRig(SIZE screen = SIZE{kScreenWidth, kScreenHeight}, int reportPeriodMs = 1);
   ~SimulatedRig();
   SimulatedRig(const SimulatedRig&) = delete;
   SimulatedRig& operator=(const SimulatedRig&) = delete;
@@ -30,6 +33,7 @@ class SimulatedRig {
   bool ok(std::string* why) const;
 
   const char* port() const { return port_.c_str(); }
+  SIZE screen() const { return screen_; }
   vx::testbed::PalmlinkDriver& driver() const { return *driver_; }
   vx::testbed::ControllerFirmware& firmware() const { return *firmware_; }
   // The controller's port is open on the host's side (by the driver or the library).
@@ -41,6 +45,7 @@ class SimulatedRig {
   void StrokeThrough(const std::vector<vx::testbed::ScreenPoint>& points) { finger_->StrokeThrough(points); }
 
  private:
+  SIZE screen_;
   std::string port_ = "COM3";
   bool registered_ = false;
   vx::testbed::ScopedPalmlinkDriver driver_;
@@ -50,10 +55,10 @@ class SimulatedRig {
 };
 
 // Stands for the touch screen as the finger sees it: where the driver, set to
-// SETTING quarter turns, puts a touch at screen point P of a screen that is
-// really turned by ACTUAL quarter turns. Each quarter of difference moves the
-// point one quarter of the screen round its centre: lower right, upper right,
-// upper left, lower left.
-POINT PressWhereDriverPutsIt(POINT p, int setting, int actual);
+// SETTING quarter turns, puts a touch at point P of a SCREEN that is really
+// turned by ACTUAL quarter turns. Each quarter of difference moves the point
+// one quarter of the screen round its centre: lower right, upper right, upper
+// left, lower left.
+POINT PressWhereDriverPutsIt(POINT p, int setting, int actual, SIZE screen);
 
 }  // namespace demo

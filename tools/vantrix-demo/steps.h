@@ -23,6 +23,9 @@ struct DemoContext {
   std::string outDir;
   std::vector<std::string> pictures;
   std::vector<Accuracy> accuracy;
+  // On a display a person watches: how long each target, stroke and mark
+  // stays in view before the finger moves on; 0 without a display.
+  int watchMs = 0;
 };
 
 struct StepResult {
