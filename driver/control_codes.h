@@ -1,14 +1,14 @@
 // Device-control codes of the touch driver's control device.
 //
-// Each is CTL_CODE(0x8000, function, METHOD_BUFFERED, FILE_ANY_ACCESS), that is
-// 0x80000000 plus four times the function number.
+// Each is the driver's device type 0x8000 with its function number, buffered,
+// any access: 0x80000000 plus four times the function number.
 #pragma once
 
 #include "Win32Api.h"
 
 namespace driver_code {
 
-constexpr DWORD FromFunction(DWORD function) { return (0x8000u << 16) | (function << 2); }
+constexpr DWORD FromFunction(DWORD function) { return CTL_CODE(0x8000u, function, METHOD_BUFFERED, FILE_ANY_ACCESS); }
 
 // Port hand-over
 constexpr DWORD kDisconnectCommPort = FromFunction(0x100);

@@ -21,7 +21,7 @@ namespace driver_cases {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t Code(uint32_t function) { return 0x80000000u | (function << 2); }
+constexpr uint32_t Code(uint32_t function) { return CTL_CODE(0x8000u, function, METHOD_BUFFERED, FILE_ANY_ACCESS); }
 
 // Win32 errors as a request's caller sees them.
 constexpr uint32_t kOk = 0;

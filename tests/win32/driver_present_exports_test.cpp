@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint32_t Code(uint32_t function) { return 0x80000000u | (function << 2); }
+constexpr uint32_t Code(uint32_t function) { return CTL_CODE(0x8000u, function, METHOD_BUFFERED, FILE_ANY_ACCESS); }
 constexpr uint32_t kQueryInstanceCount = Code(0x10C);
 constexpr uint32_t kEnumerateInstanceList = Code(0x10D);
 
