@@ -2,6 +2,7 @@
 // two long procedures. Each opens its own port for the call.
 #include "Vantrix.h"
 #include "link/command_port.h"
+#include "link/frame_assembler.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ int SendCommand(const char* name, int serialOnly, const BYTE* bytes, DWORD count
 
 int SetFourBytes(const char* name, int serialOnly, BYTE letter, const uint8_t* four) {
   if (four == nullptr) return 0;
-  const BYTE packet[] = {0x0A, 0x05, letter, four[0], four[1], four[2], four[3]};
+  const BYTE packet[] = {kPacketStart, 0x05, letter, four[0], four[1], four[2], four[3]};
   return SendCommand(name, serialOnly, packet, sizeof packet);
 }
 
@@ -122,7 +123,7 @@ VANTRIX_API int VANTRIX_STDCALL SetAGCLimit(const char* name, int32_t serialOnly
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetAGCGain(const char* name, int32_t serialOnly, int32_t mode, int32_t value) {
-  const BYTE packet[] = {0x0A, 0x03, 'R', static_cast<BYTE>(mode != 0 ? 0 : 1), static_cast<BYTE>(value & 0xFF)};
+  const BYTE packet[] = {kPacketStart, 0x03, 'R', static_cast<BYTE>(mode != 0 ? 0 : 1), static_cast<BYTE>(value & 0xFF)};
   return SendCommand(name, serialOnly, packet, sizeof packet);
 }
 

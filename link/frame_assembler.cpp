@@ -17,7 +17,7 @@ void FrameAssembler::Step(BYTE c, FrameSink& sink) {
     inReport_ = true;
     return;
   }
-  if (c == 0x0A && !inReport_ && !inPacket_) {
+  if (c == kPacketStart && !inReport_ && !inPacket_) {
     inPacket_ = true;
     lengthPending_ = true;
     return;

@@ -6,6 +6,9 @@
 
 #include "Win32Api.h"
 
+// The first byte of every controller packet, both ways.
+constexpr BYTE kPacketStart = 0x0A;
+
 // What the framing needs from its port.
 class FrameSink {
  public:

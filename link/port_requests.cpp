@@ -1,11 +1,11 @@
 // Request and response: one packet out, the answer recognised by its letter.
 #include <cstring>
 
+#include "link/frame_assembler.h"
 #include "link/port.h"
 
 namespace {
 
-constexpr BYTE kPacketStart = 0x0A;
 constexpr DWORD kProbeWait = 1500;
 constexpr DWORD kTextWait = 2000;
 constexpr DWORD kFourWait = 3000;
