@@ -104,7 +104,7 @@ bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam) {
       if (ScreenTool* tool = ScreenTool::Of(window)) tool->AttachPort();
       return true;
     case WM_CHAR:
-      if (wParam == 27) PostMessageA(window, WM_CLOSE, 0, 0);
+      if (wParam == VK_ESCAPE) PostMessageA(window, WM_CLOSE, 0, 0);
       return true;
     default:
       return false;
