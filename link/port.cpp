@@ -68,7 +68,7 @@ BOOL CPort::Close() {
   return TRUE;
 }
 
-int CPort::CoordinateScale() { return kCoordinateScale; }
+int CPort::CoordinateScale() { return kReportScale; }
 
 BOOL CPort::Prepare() { return TRUE; }
 

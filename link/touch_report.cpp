@@ -5,7 +5,7 @@ namespace {
 DWORD DecodeAxis(BYTE high, BYTE low) {
   const LONG value = (static_cast<LONG>(static_cast<signed char>(high)) * 128 +
                       static_cast<LONG>(static_cast<signed char>(low))) *
-                     kCoordinateScale;
+                     kReportScale;
   return static_cast<DWORD>(value) & 0xFFFFu;
 }
 

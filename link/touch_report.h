@@ -11,5 +11,6 @@
 // ((b1 * 128 + b2) * 32) mod 65536 with b1, b2 read as signed bytes.
 int DecodeTouchReportBytes(const BYTE* report, int* touch, DWORD* packed);
 
-// The factor between a decoded coordinate and the raw controller value.
-constexpr int kCoordinateScale = 32;
+// The factor between a decoded coordinate (report units) and the raw
+// controller value.
+constexpr int kReportScale = 32;

@@ -182,7 +182,7 @@ namespace {
 [[gnu::always_inline]] inline void FindCell(int32_t calibrated, int* cell, int16_t* offset) {
   int16_t b = Wrap16(static_cast<int64_t>(calibrated) - CAL_LOW);
   int i = 0;
-  while (i < 3 && b > GRID_CELLS[i]) {
+  while (i < kGridSide - 2 && b > GRID_CELLS[i]) {
     b = static_cast<int16_t>(b - GRID_CELLS[i]);
     ++i;
   }
@@ -191,16 +191,16 @@ namespace {
   *offset = Wrap16(f);
 }
 
-[[gnu::always_inline]] inline int16_t Interpolate(const int32_t d[25], int i, int j, int64_t fx, int64_t fy) {
-  const int64_t d00 = d[i * 5 + j], d01 = d[i * 5 + j + 1];
-  const int64_t d10 = d[(i + 1) * 5 + j], d11 = d[(i + 1) * 5 + j + 1];
+[[gnu::always_inline]] inline int16_t Interpolate(const int32_t d[kGridTargets], int i, int j, int64_t fx, int64_t fy) {
+  const int64_t d00 = d[i * kGridSide + j], d01 = d[i * kGridSide + j + 1];
+  const int64_t d10 = d[(i + 1) * kGridSide + j], d11 = d[(i + 1) * kGridSide + j + 1];
   const int64_t sum = (d10 - d00) * fx / 1024 + (d01 - d00) * fy / 1024 + d00 +
                       fx * ((d00 + d11 - d01 - d10) * fy / 1024) / 1024;
   return Wrap16(sum);
 }
 
-[[gnu::always_inline]] inline PanelPoint CorrectGrid(PanelPoint point, const int32_t gridDeltaX[25],
-                                                     const int32_t gridDeltaY[25]) {
+[[gnu::always_inline]] inline PanelPoint CorrectGrid(PanelPoint point, const int32_t gridDeltaX[kGridTargets],
+                                                     const int32_t gridDeltaY[kGridTargets]) {
   const int32_t x = point.x / kReportScale;
   const int32_t y = point.y / kReportScale;
   int i, j;
@@ -237,7 +237,8 @@ PanelPoint MapThroughCorners(PanelPoint point, const CornerSet& corners, const E
   return MapReport(point, CornerMapping(corners, MAP_SPAN), stretch);
 }
 
-PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[25], const int32_t gridDeltaY[25]) {
+PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[kGridTargets],
+                               const int32_t gridDeltaY[kGridTargets]) {
   return CorrectGrid(point, gridDeltaX, gridDeltaY);
 }
 

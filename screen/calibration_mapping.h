@@ -69,8 +69,8 @@ class PanelMapping {
   bool grid_;
   CornerMapping gridCorners_;
   CornerMapping fourPointCorners_;
-  int32_t gridDeltaX_[25];
-  int32_t gridDeltaY_[25];
+  int32_t gridDeltaX_[kGridTargets];
+  int32_t gridDeltaY_[kGridTargets];
 };
 
 // A point in report units through CORNERS onto the calibration frame, in report
@@ -80,7 +80,8 @@ PanelPoint MapThroughCorners(PanelPoint point, const CornerSet& corners, const E
 
 // Removes the interpolated grid correction from a point in report units that
 // has been mapped through the grid corners.
-PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[25], const int32_t gridDeltaY[25]);
+PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[kGridTargets],
+                               const int32_t gridDeltaY[kGridTargets]);
 
 // A measured raw point through the measured grid CORNERS into calibrated
 // coordinates; both coordinates of the result are 16-bit.

@@ -26,8 +26,8 @@ void AddTouchSample(RunFields s, uint32_t x, uint32_t y) {
 ReleaseOutcome EndTouch(RunFields s) {
   ReleaseOutcome outcome = ReleaseOutcome::Discarded;
   if (s.sampleCount >= kReportsPerTarget && s.pointIndex >= 0 && s.pointIndex < s.targets) {
-    s.sampleX[s.pointIndex] = static_cast<int16_t>(s.sumX / (s.sampleCount * 32));
-    s.sampleY[s.pointIndex] = static_cast<int16_t>(s.sumY / (s.sampleCount * 32));
+    s.sampleX[s.pointIndex] = static_cast<int16_t>(s.sumX / (s.sampleCount * kReportScale));
+    s.sampleY[s.pointIndex] = static_cast<int16_t>(s.sumY / (s.sampleCount * kReportScale));
     s.pointIndex += 1;
     outcome = s.pointIndex == s.targets ? ReleaseOutcome::AllMeasured : ReleaseOutcome::NextTarget;
   }

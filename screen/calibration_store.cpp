@@ -36,9 +36,9 @@ int StoreGridResult(DevicePanelParameter& panel, const int16_t sampleX[kGridTarg
   panel.fourPointCorners = kFrameCorners;
   panel.gridCorners = measured;
   for (int i = 0; i < kGridTargets; ++i) {
-    const int c = i % 5, r = i / 5;
-    panel.gridDeltaX[c * 5 + r] = Wrap16(int64_t{fitted[i].x} - GRID_POS[c]);
-    panel.gridDeltaY[c * 5 + r] = Wrap16(int64_t{fitted[i].y} - GRID_POS[r]);
+    const int c = i % kGridSide, r = i / kGridSide;
+    panel.gridDeltaX[c * kGridSide + r] = Wrap16(int64_t{fitted[i].x} - GRID_POS[c]);
+    panel.gridDeltaY[c * kGridSide + r] = Wrap16(int64_t{fitted[i].y} - GRID_POS[r]);
   }
   panel.flags = static_cast<uint16_t>(panel.flags | PANEL_FLAG_25PT);
   return store.Write(panel) != 0 ? 1 : 0;
