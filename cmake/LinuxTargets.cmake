@@ -31,9 +31,12 @@ target_link_options(Vantrix PRIVATE -Wl,--no-undefined)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
 file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)
-add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES} ${VANTRIX_DRIVER_CORE_SOURCES})
+# The driver's request core (C), shared by the in-process driver and vantrixd.
+add_library(vantrix_driver_core STATIC ${VANTRIX_DRIVER_CORE_SOURCES})
+target_include_directories(vantrix_driver_core PUBLIC ${VANTRIX_ROOT})
+add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES})
 target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
-target_link_libraries(vantrix_testbed PUBLIC vantrix_platform)
+target_link_libraries(vantrix_testbed PUBLIC vantrix_platform PRIVATE vantrix_driver_core)
 
 include(cmake/X11.cmake)
 
@@ -58,6 +61,19 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
   endif()
 endforeach()
 vantrix_link_display_tools()
+
+# ---- vantrixd: the touch driver for Linux (daemon/) -----------------------------
+# Its logic is a library of its own, so that the tests run it in process.
+set(VANTRIXD_SOURCES
+    ${VANTRIX_ROOT}/daemon/controller_line.cpp ${VANTRIX_ROOT}/daemon/daemon.cpp
+    ${VANTRIX_ROOT}/daemon/driver_service.cpp ${VANTRIX_ROOT}/daemon/options.cpp
+    ${VANTRIX_ROOT}/daemon/socket_server.cpp ${VANTRIX_ROOT}/daemon/state_file.cpp
+    ${VANTRIX_ROOT}/daemon/touch_screen.cpp ${VANTRIX_ROOT}/daemon/uinput_sink.cpp)
+add_library(vantrixd_service STATIC ${VANTRIXD_SOURCES})
+target_include_directories(vantrixd_service PUBLIC ${VANTRIX_ROOT})
+target_link_libraries(vantrixd_service PUBLIC vantrix_core vantrix_driver_core vantrix_platform)
+add_executable(vantrixd ${VANTRIX_ROOT}/daemon/main.cpp)
+target_link_libraries(vantrixd PRIVATE vantrixd_service)
 
 include(cmake/Install.cmake)
 

@@ -111,3 +111,8 @@ endif()
 
 # tests/x11 runs on an X server of its own (cmake/X11Tests.cmake).
 include(cmake/X11Tests.cmake)
+
+# tests/daemon runs vantrixd's logic in process.
+if(TARGET test_daemon)
+  target_link_libraries(test_daemon PRIVATE vantrixd_service)
+endif()

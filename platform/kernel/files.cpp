@@ -2,8 +2,8 @@
 //
 // Only device names are opened: a name must follow the "\\.\" prefix and holds
 // no path separator and no "..", so nothing reaches the file system. NAME is
-// looked up among the registered devices, then among the serial ports mapped to
-// ttys.
+// looked up among the registered devices, then among the devices served on Unix
+// sockets, then among the serial ports mapped to ttys.
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +12,7 @@
 #include "kernel/handle_table.h"
 #include "kernel/names.h"
 #include "platform/devices.h"
+#include "platform/socket_device.h"
 #include "platform/tty.h"
 #include "win32/api.h"
 
@@ -50,6 +51,8 @@ HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShar
   DevicePtr device = FindDevice(name);
   if (device) {
     claimKey = "device:" + std::to_string(reinterpret_cast<uintptr_t>(device.get()));
+  } else if ((device = CreateSocketDevice(name))) {
+    claimKey = "socket:" + UpperCase(name);
   } else {
     device = CreateTtyDevice(name);
     if (!device) return Fail(ERROR_FILE_NOT_FOUND);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/devices.h"
+#include "testbed/driver/core/palmlink_win32_error.h"
 #include "win32/api.h"
 
 namespace vx::testbed {
@@ -12,22 +13,6 @@ namespace {
 
 using platform::IoRequest;
 using platform::IoRequestPtr;
-
-// Win32's error for a name longer than the driver keeps.
-constexpr DWORD kNameTooLong = 206;  // ERROR_FILENAME_EXCED_RANGE
-
-DWORD ErrorOf(const PalmlinkOutcome& outcome) {
-  switch (outcome.status) {
-    case PALMLINK_OK: return ERROR_SUCCESS;
-    case PALMLINK_INVALID_PARAMETER: return ERROR_INVALID_PARAMETER;
-    case PALMLINK_BUFFER_TOO_SMALL: return ERROR_INSUFFICIENT_BUFFER;
-    case PALMLINK_NOT_FOUND: return ERROR_FILE_NOT_FOUND;
-    case PALMLINK_INVALID_FUNCTION: return ERROR_INVALID_FUNCTION;
-    case PALMLINK_NO_RESOURCES: return ERROR_NOT_ENOUGH_MEMORY;
-    case PALMLINK_NAME_TOO_LONG: return kNameTooLong;
-    default: return outcome.faultStatus != 0 ? outcome.faultStatus : static_cast<DWORD>(ERROR_GEN_FAILURE);
-  }
-}
 
 uint32_t FaultKind(PalmlinkFault::Kind kind) {
   switch (kind) {
@@ -105,7 +90,7 @@ void PalmlinkDriver::Submit(const IoRequestPtr& request) {
     log_.push_back({code, std::vector<uint8_t>(in, in + inputSize), request->outputSize(), request->overlapped()});
     PalmlinkCoreRequest(core_.get(), code, in, inputSize, request->outputSize(), &outcome);
   }
-  const DWORD error = ErrorOf(outcome);
+  const DWORD error = PalmlinkWin32Error(outcome);
   if (error != ERROR_SUCCESS) {
     request->Complete(error, 0);
     return;

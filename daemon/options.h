@@ -1,0 +1,19 @@
+// vantrixd's command line.
+#pragma once
+
+#include <string>
+
+#include "daemon/daemon.h"
+
+namespace vantrixd {
+
+struct CommandLine {
+  DaemonOptions daemon;
+  std::string uinputPath = "/dev/uinput";
+};
+
+// False with a message for a command line that is not right.
+bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* message);
+extern const char kUsage[];
+
+}  // namespace vantrixd
