@@ -114,9 +114,11 @@ void SocketServer::Serve() {
       break;
     }
     if (fds[0].revents != 0) break;
+    const size_t polled = connections_.size();  // a connection accepted now is polled next time
     if (fds[1].revents & POLLIN) Accept();
-    std::vector<std::shared_ptr<Connection>> kept;
-    for (size_t i = 0; i < connections_.size(); ++i) {
+    std::vector<std::shared_ptr<Connection>> kept(connections_.begin() + static_cast<std::ptrdiff_t>(polled),
+                                                  connections_.end());
+    for (size_t i = 0; i < polled; ++i) {
       const short events = fds[2 + i].revents;
       if (events == 0 || ((events & POLLIN) && Receive(*connections_[i]))) {
         kept.push_back(connections_[i]);
