@@ -74,6 +74,9 @@ target_include_directories(vantrixd_service PUBLIC ${VANTRIX_ROOT})
 target_link_libraries(vantrixd_service PUBLIC vantrix_core vantrix_driver_core vantrix_platform)
 add_executable(vantrixd ${VANTRIX_ROOT}/daemon/main.cpp)
 target_link_libraries(vantrixd PRIVATE vantrixd_service)
+# The check that runs beside vantrixd in a virtual machine (scripts/test-qemu.sh).
+add_executable(vantrixd-qemu-check ${VANTRIX_ROOT}/daemon/qemu_check.cpp)
+target_link_libraries(vantrixd-qemu-check PRIVATE vantrixd_service)
 
 include(cmake/Install.cmake)
 

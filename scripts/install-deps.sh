@@ -8,6 +8,7 @@ linux_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
             libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev xvfb)
 windows_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
 wine_pkgs=(wine wine32 xvfb xauth)
+qemu_pkgs=(qemu-system-x86 busybox-static cpio)
 
 missing=()
 need() { for p in "$@"; do dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p"); done; }
@@ -16,8 +17,9 @@ case "$want" in
   linux) need "${linux_pkgs[@]}" ;;
   windows) need "${windows_pkgs[@]}" ;;
   wine) need "${wine_pkgs[@]}" ;;
+  qemu) need "${qemu_pkgs[@]}" ;;
   all) need "${linux_pkgs[@]}" "${windows_pkgs[@]}" "${wine_pkgs[@]}" ;;
-  *) echo "usage: $0 [linux|windows|wine|all]" >&2; exit 2 ;;
+  *) echo "usage: $0 [linux|windows|wine|qemu|all]" >&2; exit 2 ;;
 esac
 
 if [ "${#missing[@]}" -eq 0 ]; then exit 0; fi

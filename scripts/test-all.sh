@@ -4,7 +4,9 @@
 # Windows tests under Wine (with programs built against the installed DLL), and
 # short fuzz runs. Installs what is missing first.
 # Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer,
-# VANTRIX_JOBS to build and test with fewer parallel jobs than the cores.
+# VANTRIX_JOBS to build and test with fewer parallel jobs than the cores. The
+# stage "qemu" (vantrixd on Debian's kernel in a virtual machine, about 20 s
+# once its packages are there) runs only when VANTRIX_STAGES names it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${VANTRIX_BUILD_ROOT:-$root/build}"
@@ -61,6 +63,12 @@ if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
   "$root/scripts/test-wine-platform.sh" "$out/mingw"
   banner "wine: the installed DLL as a dependency, vantrixctl.exe"
   "$root/scripts/test-wine-installed.sh" "$out/mingw" "$out/linux"
+fi
+if has qemu; then
+  banner "qemu: vantrixd on a real kernel"
+  cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$out/linux" --target vantrixd vantrixd-qemu-check vantrix-ptyserve -j "$jobs"
+  "$root/scripts/test-qemu.sh" "$out/linux"
 fi
 if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
   banner "fuzz: short runs"
