@@ -128,6 +128,9 @@ expect_exit 0 '^(touching|released) [0-9]+ [0-9]+$' monitor COM5 --count 3
 expect_exit 2 'no such port' probe COM42
 same_as_linux probe COM42
 expect_exit 1 'usage|vantrixctl help' no-such-command COM5
+version="$(sed -n 's/^#define VANTRIX_VERSION_\(MAJOR\|MINOR\|PATCH\) \([0-9][0-9]*\)$/\2/p' \
+  "$root/include/Vantrix.h" | paste -sd.)"
+expect_exit 0 "^vantrixctl ${version//./\\.}\$" --version
 
 # A busy port: the Linux vantrixctl holds the controller's tty with a monitor
 # while vantrixctl.exe asks for COM5.

@@ -59,9 +59,11 @@ static void LinkFamily(const char* port) {
   if (text.text != NULL) printf("consumer: firmware \"%s\"\n", text.text);
   memset(words, 0, sizeof words);
   Expect(GetAuthenicationInfo(port, words, 1) == 1, "the first EEPROM block was not read");
+  /* (That a command cannot open the port while the working port holds it is
+   * not checked here: Wine does not enforce the share mode of serial ports.) */
   Expect(CreateWorkingCommPort(port, &key, 1) == 1, "the working port did not open");
-  Expect(IsControllerOnCommPort(port) == 0, "a command opened the port a working port holds");
   Expect(CloseWorkingCommPort(key) == 1, "the working port did not close");
+  Expect(CloseWorkingCommPort(key) == 0, "a closed working port closed again");
   Expect(IsControllerOnCommPort(port) == 1, "the port is still held after the working port closed");
 }
 

@@ -203,6 +203,13 @@ TEST_F(VantrixctlTest, HelpListsTheCommandsAndExplainsEach) {
   }
 }
 
+TEST_F(VantrixctlTest, VersionIsTheLibrarysAndOpensNoPort) {
+  const ProcessResult r = Ctl({"--version"});
+  EXPECT_EQ(r.exitCode, kOk);
+  EXPECT_EQ(r.out, "vantrixctl " VANTRIX_VERSION_STRING "\n");
+  EXPECT_TRUE(firmware().ReceivedBytes().empty());
+}
+
 TEST_F(VantrixctlTest, MonitorPrintsOneLinePerReportUntilTheCount) {
   ChildProcess monitor(VANTRIXCTL_EXE, {"monitor", tty(), "--count", "5", "--seconds", "20"});
   ASSERT_TRUE(monitor.started());

@@ -18,6 +18,7 @@ using ctl::Command;
 void Usage(FILE* to) {
   std::fprintf(to, "usage: vantrixctl COMMAND PORT [ARGUMENTS]\n"
                    "       vantrixctl help [COMMAND]\n"
+                   "       vantrixctl --version\n"
                    "PORT is a port name (COM3, PS2AUX) or a tty path (/dev/ttyUSB0).\n\ncommands:\n");
   for (const Command& c : ctl::Commands()) {
     const std::string call = std::string(c.name) + (c.synopsis[0] != '\0' ? " " : "") + c.synopsis;
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
   if (argc < 2) {
     Usage(stderr);
     return ctl::kUsage;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("vantrixctl %s\n", VANTRIX_VERSION_STRING);
+    return ctl::kOk;
   }
   if (IsHelp(argv[1])) {
     if (argc == 2) {
