@@ -6,4 +6,6 @@ CPnPPort::CPnPPort(const char* name) : CPort(name, CBR_9600) {}
 
 CPnPPort::~CPnPPort() { Close(); }
 
+BOOL CPnPPort::Open() { return OpenDevice(false); }
+
 BOOL CPnPPort::Configure() { return TRUE; }

@@ -11,6 +11,8 @@ class CPnPPort : public CPort {
   explicit CPnPPort(const char* portName);
   ~CPnPPort() override;
 
+  // As CPort's, without asking the device for serial state: it has none.
+  BOOL Open() override;
   // Leaves the device alone: no line settings, no read time-outs.
   BOOL Configure() override;
 };

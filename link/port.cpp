@@ -78,11 +78,19 @@ BOOL CPort::DecodeTouchReport(const BYTE* report, int* touch, DWORD* packed) {
 
 // ---- serial line ----------------------------------------------------------------
 
-BOOL CPort::Open() {
+BOOL CPort::Open() { return OpenDevice(true); }
+
+BOOL CPort::OpenDevice(bool serialPort) {
   if (portHandle == nullptr) {
     HANDLE h = CreateFileA(DevicePath(portName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                            FILE_FLAG_OVERLAPPED, nullptr);
     portHandle = h == INVALID_HANDLE_VALUE ? nullptr : h;
+    // A name may open a device that is no serial port (the driver's control
+    // device, a disk, a volume): one whose comm state cannot be read is let go
+    // at once, before the reader reads from it or a packet is written to it.
+    DCB dcb = {};
+    dcb.DCBlength = sizeof dcb;
+    if (portHandle != nullptr && serialPort && !GetCommState(portHandle, &dcb)) CloseAndClear(portHandle);
   }
   if (portHandle != nullptr) StartReader();
   return thread != nullptr;

@@ -79,6 +79,10 @@ class CPort : public CObject {
   static unsigned __stdcall ReaderThread(void* port);
 
  protected:
+  // Open's work: the device opened for overlapped I/O unless it is open, then
+  // the reader started. With SERIALPORT a device whose comm state cannot be
+  // read is closed again at once: it is no serial port.
+  BOOL OpenDevice(bool serialPort);
   // Starts the reader thread unless it runs, and clears both stop flags.
   void StartReader();
   // Asks the reader to end and waits for it. Only while the reader waits in a

@@ -242,7 +242,7 @@ std::string CommandParamName(const ::testing::TestParamInfo<CommandParam>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Attachments, CommandTest,
-                         ::testing::Combine(::testing::ValuesIn(vx::testing::AllAttachments()),
+                         ::testing::Combine(::testing::ValuesIn(vx::testing::CommandAttachments()),
                                             ::testing::Range<size_t>(0, AllCases().size())),
                          CommandParamName);
 

@@ -100,23 +100,33 @@ TEST(Port, UnknownNameOpensNothingAndLeaksNothing) {
   EXPECT_TRUE(SettlesTo(before));
 }
 
+template <typename Port>
+void ExpectASecondOpenKeepsDeviceAndThread(Port& port) {
+  port.Connect();
+  ASSERT_TRUE(port.IsOpen());
+  const HANDLE handle = port.portHandle;
+  const HANDLE thread = port.thread;
+  const auto files = vx::platform::GetKernelStats().openFiles;
+  EXPECT_EQ(port.Open(), TRUE);
+  EXPECT_EQ(port.portHandle, handle);
+  EXPECT_EQ(port.thread, thread);
+  EXPECT_EQ(vx::platform::GetKernelStats().openFiles, files);
+  EXPECT_EQ(port.stopRequested.load(), 0);
+  EXPECT_EQ(port.threadExited.load(), 0);
+}
+
 TEST(Port, OpeningAgainKeepsDeviceAndThread) {
   // A PS/2 port object is opened once; the other classes share CPort's open.
   for (Attachment attachment : {Attachment::Serial, Attachment::PnP, Attachment::Pty}) {
     SCOPED_TRACE(vx::testing::AttachmentName(attachment));
     vx::testing::ControllerFixture controller(attachment);
-    Exposed<CPort> port(controller.portName().c_str(), 9600);
-    port.Connect();
-    ASSERT_TRUE(port.IsOpen());
-    const HANDLE handle = port.portHandle;
-    const HANDLE thread = port.thread;
-    const auto files = vx::platform::GetKernelStats().openFiles;
-    EXPECT_EQ(port.Open(), TRUE);
-    EXPECT_EQ(port.portHandle, handle);
-    EXPECT_EQ(port.thread, thread);
-    EXPECT_EQ(vx::platform::GetKernelStats().openFiles, files);
-    EXPECT_EQ(port.stopRequested.load(), 0);
-    EXPECT_EQ(port.threadExited.load(), 0);
+    if (attachment == Attachment::PnP) {
+      Exposed<CPnPPort> port(controller.portName().c_str());
+      ExpectASecondOpenKeepsDeviceAndThread(port);
+    } else {
+      Exposed<CPort> port(controller.portName().c_str(), 9600);
+      ExpectASecondOpenKeepsDeviceAndThread(port);
+    }
   }
 }
 
@@ -218,9 +228,13 @@ TEST(Port, BytesTakenByAReadGivenUpOnArePassedOn) {
   }
 }
 
-// A device whose reads fail at once, as a line that is gone does.
+// A serial port whose reads fail at once, as a line that is gone does.
 class FailingReadDevice : public vx::platform::Device {
  public:
+  DWORD GetCommState(DCB* dcb) override {
+    *dcb = DCB{};
+    return ERROR_SUCCESS;
+  }
   void Submit(const vx::platform::IoRequestPtr& request) override {
     if (request->kind() == vx::platform::IoRequest::Kind::Read) ++reads;
     request->Complete(ERROR_GEN_FAILURE, 0);

@@ -66,7 +66,7 @@ TEST_P(WorkingPortTest, RegisteredWindowsHearReportsWithThePortsKey) {
   EXPECT_EQ(UnRegisterCommNotification(key, window.window()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Attachments, WorkingPortTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
+INSTANTIATE_TEST_SUITE_P(Attachments, WorkingPortTest, ::testing::ValuesIn(vx::testing::CommandAttachments()),
                          vx::testing::AttachmentParamName);
 
 TEST(WorkingPort, UnknownNamesAndKeysFail) {

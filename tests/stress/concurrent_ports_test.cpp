@@ -76,7 +76,7 @@ WorkerResult Work(Attachment attachment, SeenKeys& seen) {
 
 TEST(ConcurrentWorkingPorts, ManyThreadsOpenUseAndCloseWhileControllersStream) {
   const auto kernelBefore = vx::platform::GetKernelStats();
-  const std::vector<Attachment> attachments = {Attachment::Serial, Attachment::Serial, Attachment::PnP,
+  const std::vector<Attachment> attachments = {Attachment::Serial, Attachment::Serial, Attachment::Serial,
                                                Attachment::Pty,    Attachment::Pty,    Attachment::Ps2};
   SeenKeys seen;
   std::atomic<bool> done{false};

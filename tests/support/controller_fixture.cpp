@@ -35,6 +35,11 @@ const std::vector<Attachment>& AllAttachments() {
   return all;
 }
 
+const std::vector<Attachment>& CommandAttachments() {
+  static const std::vector<Attachment> reached = {Attachment::Serial, Attachment::Ps2, Attachment::Pty};
+  return reached;
+}
+
 std::string AttachmentParamName(const ::testing::TestParamInfo<Attachment>& info) {
   return AttachmentName(info.param);
 }

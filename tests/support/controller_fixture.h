@@ -22,6 +22,10 @@ enum class Attachment { Serial, Ps2, PnP, Pty };
 
 const char* AttachmentName(Attachment attachment);
 const std::vector<Attachment>& AllAttachments();
+// The attachments that the command exports and working ports reach: every one
+// but the plug-and-play device, which has no serial state and is opened only
+// by the screen tools' own port class.
+const std::vector<Attachment>& CommandAttachments();
 
 class ControllerFixture {
  public:
