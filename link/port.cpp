@@ -1,6 +1,7 @@
 #include "link/port.h"
 
 #include "link/comm_notification.h"
+#include "link/scoped_lock.h"
 #include "link/touch_report.h"
 
 IMPLEMENT_DYNCREATE(CPort, CObject)
@@ -31,7 +32,10 @@ CPort::CPort() { Initialise("", CBR_9600); }
 CPort::CPort(const char* name, DWORD baud) { Initialise(name, baud); }
 
 void CPort::Initialise(const char* name, DWORD baud) {
-  // The events come first: nothing can use the port before they exist.
+  // The name is the one allocation that can fail: made first, so that a
+  // failure leaves no event behind.
+  portName = name;
+  // The events come next: nothing can use the port before they exist.
   stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   readEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   writeEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -39,7 +43,6 @@ void CPort::Initialise(const char* name, DWORD baud) {
   portHandle = nullptr;
   thread = nullptr;
   threadId = 0;
-  portName = name;
   responseEvent = nullptr;
   awaitedCommand = 0;
   responseLength = 0;
@@ -170,10 +173,9 @@ BOOL CPort::Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE completionEv
 
 BOOL CPort::Stop() {
   StopReader();
-  EnterCriticalSection(&lock);
+  ScopedLock held(lock);
   for (int i = 0; i < notifications.GetSize(); ++i) delete static_cast<CommNotification*>(notifications[i]);
   notifications.RemoveAll();
-  LeaveCriticalSection(&lock);
   return TRUE;
 }
 

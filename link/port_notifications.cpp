@@ -1,24 +1,28 @@
 // The windows registered on a port, and the delivery of each frame to them.
+#include <memory>
+
 #include "link/comm_notification.h"
 #include "link/port.h"
+#include "link/scoped_lock.h"
 
 BOOL CPort::AddNotification(HWND window, UINT message, DWORD flags) {
-  EnterCriticalSection(&lock);
+  // Made before the lock is taken; freed again when it is not needed.
+  auto added = std::make_unique<CommNotification>(CommNotification{window, message, flags});
+  ScopedLock held(lock);
   for (int i = 0; i < notifications.GetSize(); ++i) {
     auto* record = static_cast<CommNotification*>(notifications[i]);
     if (record->window == window && record->message == message) {
       record->flags |= flags;
-      LeaveCriticalSection(&lock);
       return FALSE;
     }
   }
-  notifications.Add(new CommNotification{window, message, flags});
-  LeaveCriticalSection(&lock);
+  notifications.Add(added.get());
+  added.release();
   return TRUE;
 }
 
 void CPort::RemoveNotifications(HWND window) {
-  EnterCriticalSection(&lock);
+  ScopedLock held(lock);
   for (int i = 0; i < notifications.GetSize();) {
     auto* record = static_cast<CommNotification*>(notifications[i]);
     if (record->window == window) {
@@ -28,7 +32,6 @@ void CPort::RemoveNotifications(HWND window) {
       ++i;
     }
   }
-  LeaveCriticalSection(&lock);
 }
 
 BOOL CPort::Dispatch(const BYTE* frame, DWORD length) {
@@ -55,7 +58,7 @@ void CPort::DeliverReport(int touch, DWORD packed) {
   const WPARAM key = Key();
   const LPARAM position = static_cast<LPARAM>(packed);
   // Posting never waits for the receiver, so it is done with the lock held.
-  EnterCriticalSection(&lock);
+  ScopedLock held(lock);
   for (int i = 0; i < notifications.GetSize(); ++i) {
     const auto* record = static_cast<const CommNotification*>(notifications[i]);
     if (!IsWindow(record->window)) continue;
@@ -66,25 +69,26 @@ void CPort::DeliverReport(int touch, DWORD packed) {
       PostTwice(record->window, record->message, static_cast<WPARAM>(touch), position);
     }
   }
-  LeaveCriticalSection(&lock);
 }
 
 void CPort::DeliverPacket(const BYTE* frame, DWORD length) {
   // Sent synchronously with the lock released, so a handler may register or
   // unregister on this port; the count is re-read after every send.
-  EnterCriticalSection(&lock);
-  for (int i = 0; i < notifications.GetSize(); ++i) {
-    const auto* record = static_cast<const CommNotification*>(notifications[i]);
-    if (!IsWindow(record->window) || (record->flags & NOTIFY_PACKET) == 0) continue;
-    const HWND window = record->window;
-    const UINT message = record->message;
-    LeaveCriticalSection(&lock);
+  for (int i = 0;; ++i) {
+    HWND window = nullptr;
+    UINT message = 0;
+    {
+      ScopedLock held(lock);
+      if (i >= notifications.GetSize()) return;
+      const auto* record = static_cast<const CommNotification*>(notifications[i]);
+      if (!IsWindow(record->window) || (record->flags & NOTIFY_PACKET) == 0) continue;
+      window = record->window;
+      message = record->message;
+    }
     // Announced, so that a stop on the receiving thread knows that this reader
     // waits for it (CPort::StopReader).
     readerSend = (static_cast<uint64_t>(++sendSerial) << 32) | GetWindowThreadProcessId(window, nullptr);
     SendMessageA(window, message, static_cast<WPARAM>(length), reinterpret_cast<LPARAM>(frame));
     readerSend = 0;
-    EnterCriticalSection(&lock);
   }
-  LeaveCriticalSection(&lock);
 }

@@ -3,6 +3,7 @@
 
 #include "link/frame_assembler.h"
 #include "link/port.h"
+#include "link/scoped_lock.h"
 
 namespace {
 
@@ -18,22 +19,26 @@ template <typename Copy>
 BOOL CPort::Exchange(const BYTE* packet, DWORD size, BYTE awaited, DWORD timeout, Copy copy) {
   HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   if (event == nullptr) return FALSE;
-  EnterCriticalSection(&lock);
-  const HANDLE previousEvent = responseEvent;
-  const BYTE previousCommand = awaitedCommand;
-  awaitedCommand = awaited;
-  responseEvent = event;
-  LeaveCriticalSection(&lock);
+  HANDLE previousEvent = nullptr;
+  BYTE previousCommand = 0;
+  {
+    ScopedLock held(lock);
+    previousEvent = responseEvent;
+    previousCommand = awaitedCommand;
+    awaitedCommand = awaited;
+    responseEvent = event;
+  }
 
   DWORD written = 0;
   Write(packet, size, &written);  // a failed write simply ends in the time-out
   const bool answered = WaitForSingleObject(event, timeout) == WAIT_OBJECT_0;
 
-  EnterCriticalSection(&lock);
-  responseEvent = previousEvent;
-  awaitedCommand = previousCommand;
-  if (answered) copy();
-  LeaveCriticalSection(&lock);
+  {
+    ScopedLock held(lock);
+    responseEvent = previousEvent;
+    awaitedCommand = previousCommand;
+    if (answered) copy();
+  }
   CloseHandle(event);
   return answered ? TRUE : FALSE;
 }

@@ -2,6 +2,7 @@
 // and feeds them to the framing, which stores answers and dispatches frames.
 #include "link/frame_assembler.h"
 #include "link/port.h"
+#include "link/scoped_lock.h"
 
 namespace {
 
@@ -47,14 +48,15 @@ unsigned __stdcall CPort::ReaderThread(void* argument) {
 }
 
 void CPort::StoreResponse(const BYTE* packet, DWORD length) {
-  EnterCriticalSection(&lock);
+  // The text is made before the lock is taken: nothing is allocated under it.
+  const CString text(reinterpret_cast<const char*>(packet + 1));
+  ScopedLock held(lock);
   if (AnswersAwaitedCommand(packet[0], awaitedCommand)) {
-    responseText = reinterpret_cast<const char*>(packet + 1);
+    responseText = text;
     for (DWORD i = 0; i < length && i < sizeof responseBytes; ++i) responseBytes[i] = packet[1 + i];
     responseLength = length;
     // Set before the lock is released, so a request that has already given up
     // and closed its event is never signalled.
     if (responseEvent != nullptr) SetEvent(responseEvent);
   }
-  LeaveCriticalSection(&lock);
 }
