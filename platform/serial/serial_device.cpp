@@ -1,14 +1,20 @@
 #include "platform/serial_device.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <optional>
 #include <vector>
 
+#include "serial/deadline_timer.h"
 #include "serial/read_timeouts.h"
+#include "serial/unique_fd.h"
 
 namespace vx::platform {
 
@@ -47,11 +53,6 @@ struct Completion {
 };
 using Completions = std::vector<Completion>;
 
-// Completes requests; always called without the device's lock held.
-void Finish(const Completions& completions) {
-  for (const Completion& c : completions) c.request->Complete(c.error, c.bytes);
-}
-
 }  // namespace
 
 struct SerialDevice::PendingRead {
@@ -67,13 +68,17 @@ struct SerialDevice::PendingRead {
 
 struct SerialDevice::Core {
   std::mutex mutex;
-  std::condition_variable wake;
   bool open = false;
-  bool stopping = false;
   DCB dcb = DefaultCommState();
   COMMTIMEOUTS timeouts{};
   std::deque<BYTE> received;
   std::deque<std::shared_ptr<PendingRead>> reads;
+  DeadlineTimer timer;  // guarded by mutex
+  // Taken before mutex is released by a thread that ended reads, and held while
+  // it completes them: completions leave in the order the reads ended.
+  std::mutex completing;
+  // Ends the device's own deadline thread.
+  UniqueFd stopSignal{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::atomic<bool> transmitAborted{false};
   // The device whose CancelTransmit a write's cancel routine calls: set while
   // the device is open, so that a routine running late never reaches a device
@@ -91,8 +96,20 @@ struct SerialDevice::Core {
     transmitter = device;
   }
 
+  // Releases LOCK (on mutex) and completes DONE, in order with every other
+  // thread's completions.
+  void Finish(std::unique_lock<std::mutex>& lock, const Completions& done) {
+    if (done.empty()) {
+      lock.unlock();
+      return;
+    }
+    std::lock_guard<std::mutex> inOrder(completing);
+    lock.unlock();
+    for (const Completion& c : done) c.request->Complete(c.error, c.bytes);
+  }
+
   // Serves the reads in order from the receive buffer; those that end now are
-  // removed and added to OUT.
+  // removed and added to OUT. Then sets the timer for the next read's deadline.
   void ServeLocked(Clock::time_point now, Completions& out) {
     while (!reads.empty()) {
       PendingRead& read = *reads.front();
@@ -112,6 +129,7 @@ struct SerialDevice::Core {
       out.push_back({read.request, ERROR_SUCCESS, read.taken});
       reads.pop_front();
     }
+    timer.Set(NextDeadlineLocked());
   }
 
   static bool ReadEnds(const PendingRead& read, Clock::time_point now) {
@@ -150,55 +168,61 @@ struct SerialDevice::Core {
   }
 
   // Removes READ if it is still queued; false when it has already completed.
+  // The read behind it, if any, starts now.
   bool CancelLocked(const std::shared_ptr<PendingRead>& read, Completions& out) {
     auto it = std::find(reads.begin(), reads.end(), read);
     if (it == reads.end()) return false;
     out.push_back({read->request, ERROR_OPERATION_ABORTED, read->taken});
     reads.erase(it);
+    ServeLocked(Clock::now(), out);
     return true;
   }
 
-  // The worker thread of an open device: ends reads whose time-outs expire and
-  // those that bytes arriving from Receive satisfy.
-  void Run() {
+  void ExpireDeadlines() {
+    Completions done;
     std::unique_lock<std::mutex> lock(mutex);
-    while (!stopping) {
-      Completions done;
-      ServeLocked(Clock::now(), done);
-      if (!done.empty()) {
-        lock.unlock();
-        Finish(done);
-        lock.lock();
-        continue;
-      }
-      if (auto deadline = NextDeadlineLocked())
-        wake.wait_until(lock, *deadline);
-      else
-        wake.wait(lock);
+    timer.Acknowledge();
+    ServeLocked(Clock::now(), done);
+    Finish(lock, done);
+  }
+
+  // The device's own deadline thread: sleeps until a deadline passes or the
+  // device closes.
+  void WatchDeadlines() {
+    pollfd fds[2] = {{timer.fd(), POLLIN, 0}, {stopSignal.get(), POLLIN, 0}};
+    for (;;) {
+      int ready = poll(fds, 2, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready < 0 || fds[1].revents != 0) return;
+      if (fds[0].revents != 0) ExpireDeadlines();
     }
   }
 };
 
-SerialDevice::SerialDevice() : core_(std::make_shared<Core>()) {}
+SerialDevice::SerialDevice(Deadlines deadlines) : deadlines_(deadlines), core_(std::make_shared<Core>()) {}
 
-SerialDevice::~SerialDevice() { StopWorker(); }
+SerialDevice::~SerialDevice() { StopDeadlineThread(); }
 
-void SerialDevice::StartWorker() {
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->stopping = false;
+int SerialDevice::deadlineTimer() const { return core_->timer.fd(); }
+
+void SerialDevice::ExpireDeadlines() { core_->ExpireDeadlines(); }
+
+bool SerialDevice::StartDeadlineThread() {
+  if (!core_->timer || !core_->stopSignal) return false;
+  if (deadlines_ != Deadlines::OwnThread) return true;
+  uint64_t stale;
+  while (read(core_->stopSignal.get(), &stale, sizeof stale) > 0) {
   }
-  worker_ = std::thread([core = core_] { core->Run(); });
+  deadlineThread_ = std::thread([core = core_] { core->WatchDeadlines(); });
+  return true;
 }
 
-void SerialDevice::StopWorker() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->stopping = true;
-  }
-  core_->wake.notify_all();
-  worker_.join();
+void SerialDevice::StopDeadlineThread() {
+  if (!deadlineThread_.joinable()) return;
+  uint64_t one = 1;
+  ssize_t ignored = write(core_->stopSignal.get(), &one, sizeof one);
+  (void)ignored;
+  deadlineThread_.join();
 }
 
 DWORD SerialDevice::Open(const OpenParameters& parameters) {
@@ -206,39 +230,40 @@ DWORD SerialDevice::Open(const OpenParameters& parameters) {
   {
     std::lock_guard<std::mutex> lock(core_->mutex);
     if (core_->open) return ERROR_ACCESS_DENIED;
+  }
+  if (!StartDeadlineThread()) return ERROR_NOT_ENOUGH_MEMORY;
+  {
+    std::lock_guard<std::mutex> lock(core_->mutex);
     core_->open = true;
     core_->received.clear();
   }
-  StartWorker();
   DWORD error = OnOpen(parameters);
   if (error == ERROR_SUCCESS) {
     core_->SetTransmitter(this);
     return ERROR_SUCCESS;
   }
   Completions aborted;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    core_->open = false;
-    core_->AbortReadsLocked(aborted);
-    core_->received.clear();
-  }
-  StopWorker();
-  Finish(aborted);
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  core_->open = false;
+  core_->AbortReadsLocked(aborted);
+  core_->received.clear();
+  core_->Finish(lock, aborted);
+  StopDeadlineThread();
   return error;
 }
 
 void SerialDevice::Close() {
   std::lock_guard<std::mutex> serialise(openMutex_);
-  Completions aborted;
   {
-    std::lock_guard<std::mutex> lock(core_->mutex);
+    Completions aborted;
+    std::unique_lock<std::mutex> lock(core_->mutex);
     if (!core_->open) return;
     core_->open = false;
     core_->AbortReadsLocked(aborted);
     core_->received.clear();
+    core_->Finish(lock, aborted);
   }
-  StopWorker();
-  Finish(aborted);
+  StopDeadlineThread();
   // A write still in Transmit (possible only when Close is called directly, not
   // through the last CloseHandle) returns before the line goes away.
   core_->CancelTransmit();
@@ -279,17 +304,18 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
   Completions done;
   bool pending = false;
   {
-    std::lock_guard<std::mutex> lock(core_->mutex);
+    std::unique_lock<std::mutex> lock(core_->mutex);
     if (!core_->open) {
       done.push_back({request, ERROR_INVALID_HANDLE, 0});
     } else {
+      // Served here: buffered bytes complete it on this thread, and a deadline
+      // it starts goes straight onto the timer.
       core_->reads.push_back(read);
       core_->ServeLocked(Clock::now(), done);
-      pending = std::find(core_->reads.begin(), core_->reads.end(), read) != core_->reads.end();
+      pending = done.empty() || std::find(core_->reads.begin(), core_->reads.end(), read) != core_->reads.end();
     }
+    core_->Finish(lock, done);
   }
-  core_->wake.notify_all();  // the worker times the read from here on
-  Finish(done);
   if (!pending) return;
   // Installed without the lock held: it runs at once if the request was
   // cancelled already.
@@ -298,12 +324,9 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
     auto read = weakRead.lock();
     if (!core || !read) return;
     Completions cancelled;
-    {
-      std::lock_guard<std::mutex> lock(core->mutex);
-      if (!core->CancelLocked(read, cancelled)) return;
-    }
-    core->wake.notify_all();  // the next read, if any, starts now
-    Finish(cancelled);
+    std::unique_lock<std::mutex> lock(core->mutex);
+    core->CancelLocked(read, cancelled);
+    core->Finish(lock, cancelled);
   });
 }
 
@@ -336,14 +359,14 @@ void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
 
 void SerialDevice::Receive(const void* bytes, size_t count) {
   if (count == 0 || bytes == nullptr) return;
-  {
-    std::lock_guard<std::mutex> lock(core_->mutex);
-    if (!core_->open) return;
-    size_t room = kReceiveBufferSize - std::min(kReceiveBufferSize, core_->received.size());
-    const BYTE* first = static_cast<const BYTE*>(bytes);
-    core_->received.insert(core_->received.end(), first, first + std::min(count, room));
-  }
-  core_->wake.notify_all();
+  Completions done;
+  std::unique_lock<std::mutex> lock(core_->mutex);
+  if (!core_->open) return;
+  size_t room = kReceiveBufferSize - std::min(kReceiveBufferSize, core_->received.size());
+  const BYTE* first = static_cast<const BYTE*>(bytes);
+  core_->received.insert(core_->received.end(), first, first + std::min(count, room));
+  core_->ServeLocked(Clock::now(), done);  // on this thread: it has the bytes
+  core_->Finish(lock, done);
 }
 
 DCB SerialDevice::commState() const {
@@ -392,13 +415,13 @@ DWORD SerialDevice::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
 DWORD SerialDevice::PurgeComm(DWORD flags) {
   constexpr DWORD kKnown = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
   if ((flags & ~kKnown) != 0) return ERROR_INVALID_PARAMETER;
-  Completions aborted;
   {
-    std::lock_guard<std::mutex> lock(core_->mutex);
+    Completions aborted;
+    std::unique_lock<std::mutex> lock(core_->mutex);
     if (flags & PURGE_RXABORT) core_->AbortReadsLocked(aborted);
     if (flags & PURGE_RXCLEAR) core_->received.clear();
+    core_->Finish(lock, aborted);
   }
-  Finish(aborted);
   if (flags & PURGE_TXABORT) core_->CancelTransmit();
   return ERROR_SUCCESS;
 }

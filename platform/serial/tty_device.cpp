@@ -67,7 +67,7 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 }  // namespace
 
 TtyDevice::TtyDevice(std::string path)
-    : path_(std::move(path)), closeSignal_(MakeEvent()), cancelSignal_(MakeEvent()) {}
+    : SerialDevice(Deadlines::Subclass), path_(std::move(path)), closeSignal_(MakeEvent()), cancelSignal_(MakeEvent()) {}
 
 TtyDevice::~TtyDevice() { Close(); }
 
@@ -123,15 +123,18 @@ DWORD TtyDevice::OnCommStateChanged(const DCB& dcb) {
 }
 
 void TtyDevice::ReadLoop() {
-  pollfd fds[2] = {{fd_.get(), POLLIN, 0}, {closeSignal_.get(), POLLIN, 0}};
+  // The one thread of the port: it delivers the bytes, completing the reads
+  // they satisfy, and ends the reads whose time-outs expire.
+  pollfd fds[3] = {{fd_.get(), POLLIN, 0}, {closeSignal_.get(), POLLIN, 0}, {deadlineTimer(), POLLIN, 0}};
   BYTE buffer[4096];
   for (;;) {
-    int ready = poll(fds, 2, -1);
+    int ready = poll(fds, 3, -1);
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[1].revents != 0) return;
+    if (fds[2].revents != 0) ExpireDeadlines();
     short events = fds[0].revents;
     if (events & POLLIN) {
       ssize_t got = read(fds[0].fd, buffer, sizeof buffer);

@@ -5,7 +5,8 @@
 // processes, and claims the canonical path against a second open in this one
 // (even as root, which TIOCEXCL does not stop). It then sets up a raw line with
 // the DCB, discards what the tty received while nobody held it, and starts a
-// reader thread that delivers what arrives. Close undoes all of it.
+// reader thread, the port's only thread, that delivers what arrives and ends
+// the reads whose time-outs expire. Close undoes all of it.
 //
 // Writes go out in full: when the tty's output buffer is full Transmit waits
 // for room, bounded by the write total time-out (multiplier * n + constant)

@@ -18,6 +18,15 @@
 // Time-outs are taken when a read starts being served (a read queued behind
 // another starts when that one completes); changing them affects later reads.
 //
+// Reads complete on the thread that ends them: the one whose bytes (Receive)
+// or whose submission (buffered bytes, ReadFile) satisfy them, the one that
+// cancels them, or the one that watches the device's deadline timer. That
+// timer is set by whichever thread learns of a new deadline, so nobody is
+// woken just to learn it; it is watched by a thread of the device's own
+// (started at open), or by the subclass's own thread, which polls
+// deadlineTimer() along with its line. Completions are delivered in the order
+// the reads ended.
+//
 // Writes are handed to Transmit on the submitting thread, one at a time in the
 // order they arrive, and complete when Transmit returns; a WriteFile therefore
 // completes at once, also when overlapped. Write time-outs are left to the
@@ -45,7 +54,11 @@ namespace vx::platform {
 
 class SerialDevice : public Device {
  public:
-  SerialDevice();
+  // Who watches the read deadlines: a thread of the device's own, or the
+  // subclass (see deadlineTimer()).
+  enum class Deadlines { OwnThread, Subclass };
+
+  explicit SerialDevice(Deadlines deadlines = Deadlines::OwnThread);
   ~SerialDevice() override;
   SerialDevice(const SerialDevice&) = delete;
   SerialDevice& operator=(const SerialDevice&) = delete;
@@ -90,6 +103,13 @@ class SerialDevice : public Device {
   // back into the device. Lines whose Transmit never blocks need not override it.
   virtual void CancelTransmit() {}
 
+  // With Deadlines::Subclass: a descriptor that becomes readable when a read's
+  // deadline has passed; the subclass's thread polls it and then calls
+  // ExpireDeadlines(). Valid for the device's lifetime.
+  int deadlineTimer() const;
+  // Ends the reads whose time-outs have expired, on the calling thread.
+  void ExpireDeadlines();
+
   // OnOpen is called by Open once the device is open, so Receive is accepted
   // from then on; an error result undoes the open and is what Open returns.
   // OnClose is called by Close once no read is pending; Receive is ignored after.
@@ -109,13 +129,14 @@ class SerialDevice : public Device {
   struct Core;
   struct PendingRead;
 
-  void StartWorker();
-  void StopWorker();
+  bool StartDeadlineThread();
+  void StopDeadlineThread();
   void SubmitRead(const IoRequestPtr& request);
   void SubmitWrite(const IoRequestPtr& request);
 
+  const Deadlines deadlines_;
   std::shared_ptr<Core> core_;
-  std::thread worker_;
+  std::thread deadlineThread_;
   std::mutex openMutex_;     // serialises Open, Close and SetCommState
   std::mutex transmitMutex_;  // one Transmit at a time
 };

@@ -1,0 +1,37 @@
+// A one-shot timer on a file descriptor (timerfd, CLOCK_MONOTONIC, the clock of
+// std::chrono::steady_clock): the thread that learns of a deadline sets it, and
+// the thread that polls the descriptor wakes when it passes, without being
+// woken to learn it.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "serial/unique_fd.h"
+
+namespace vx::platform {
+
+class DeadlineTimer {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  DeadlineTimer();
+
+  // False when the system gave no timer.
+  explicit operator bool() const { return static_cast<bool>(fd_); }
+  // Readable once the deadline set last has passed.
+  int fd() const { return fd_.get(); }
+
+  // Sets the timer to expire at WHEN (at once if it is past); nothing for
+  // nullopt, where the timer keeps what it had: an expiry nobody needs only
+  // costs one look. Not thread-safe: callers hold their own lock.
+  void Set(std::optional<Clock::time_point> when);
+  // Takes a passed expiry out of the descriptor, so that poll sleeps again.
+  void Acknowledge();
+
+ private:
+  UniqueFd fd_;
+  std::optional<Clock::time_point> armed_;  // what the descriptor is set to
+};
+
+}  // namespace vx::platform
