@@ -8,9 +8,10 @@
 namespace vx::platform::kernel {
 
 void EventObject::Set() {
+  WakeList wakes;  // woken after the lock is released, so they need not wait for it
   std::lock_guard<std::mutex> lock(WaitLock());
   signalled_ = true;
-  WakeWaitersLocked();
+  CompleteWaitersLocked(wakes);
 }
 
 void EventObject::Reset() {

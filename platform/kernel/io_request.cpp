@@ -33,13 +33,15 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
     setup_.overlapped->Internal = error;
     setup_.overlapped->InternalHigh = bytes;
   }
-  if (event) event->Set();
   file->RequestFinished(this);
   {
     std::lock_guard<std::mutex> lock(mutex_);
     finished_ = true;
   }
   finishedChanged_.notify_all();
+  // Last: a thread woken by the event finds the request finished and gone from
+  // the outstanding list, so GetOverlappedResult need not wait for this one.
+  if (event) event->Set();
 }
 
 bool IoRequestImpl::completed() const {

@@ -38,8 +38,8 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   DWORD outputSize() const override { return setup_.outputSize; }
   bool overlapped() const override { return setup_.overlapped != nullptr; }
 
-  // Stores the result, then fills the OVERLAPPED, signals its event, leaves the
-  // file's outstanding list and wakes those waiting for the request, in that order.
+  // Stores the result, then fills the OVERLAPPED, leaves the file's outstanding
+  // list, wakes those waiting for the request and signals its event, in that order.
   void Complete(DWORD error, DWORD bytes) override;
   bool completed() const override;
 

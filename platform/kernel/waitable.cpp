@@ -1,15 +1,18 @@
 #include "kernel/waitable.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <chrono>
-#include <condition_variable>
+#include <cstdint>
 
 #include "kernel/handle_table.h"
 
 namespace vx::platform::kernel {
-
-struct Waiter {
-  std::condition_variable wake;
-};
 
 // One waiter's place in one object's list of waiters.
 struct WaitNode {
@@ -18,64 +21,46 @@ struct WaitNode {
   WaitNode* next = nullptr;
 };
 
-std::mutex& WaitLock() {
-  static std::mutex* lock = new std::mutex;  // outlives static destruction
-  return *lock;
-}
-
-std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
-  std::shared_ptr<KernelObject> object = LookupHandle(handle);
-  if (!object) return nullptr;
-  switch (object->kind()) {
-    case ObjectKind::Event:
-    case ObjectKind::Thread:
-      return std::static_pointer_cast<Waitable>(object);
-    case ObjectKind::File:
-      break;
-  }
-  return nullptr;
-}
-
-void Waitable::WakeWaitersLocked() {
-  for (WaitNode* node = waiters_; node != nullptr; node = node->next) node->waiter->wake.notify_one();
-}
-
-// Links a waiter into the lists of the objects for the duration of a wait
-// (WaitLock() held), one node per object.
-class WaitRegistration {
- public:
+// A thread in a wait, on its own stack. Everything but `done` is guarded by
+// WaitLock() while the waiter is linked.
+struct Waiter {
   // A wait for any of the queue's own objects adds its queue to the handles.
   static constexpr std::size_t kMaxObjects = MAXIMUM_WAIT_OBJECTS + 1;
 
-  WaitRegistration(const std::shared_ptr<Waitable>* objects, std::size_t count, Waiter* waiter)
-      : objects_(objects), count_(count) {
-    for (std::size_t i = 0; i < count_; ++i) {
-      WaitNode& node = nodes_[i];
-      Waitable& object = *objects_[i];
-      node.waiter = waiter;
+  Waiter(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll)
+      : objects(objects), count(count), waitAll(waitAll) {}
+  Waiter(const Waiter&) = delete;
+  Waiter& operator=(const Waiter&) = delete;
+
+  void LinkLocked() {
+    for (std::size_t i = 0; i < count; ++i) {
+      WaitNode& node = nodes[i];
+      Waitable& object = *objects[i];
+      node.waiter = this;
+      node.prev = nullptr;
       node.next = object.waiters_;
       if (node.next != nullptr) node.next->prev = &node;
       object.waiters_ = &node;
     }
   }
-  ~WaitRegistration() {
-    for (std::size_t i = 0; i < count_; ++i) {
-      WaitNode& node = nodes_[i];
+  void UnlinkLocked() {
+    for (std::size_t i = 0; i < count; ++i) {
+      WaitNode& node = nodes[i];
       if (node.prev != nullptr) {
         node.prev->next = node.next;
       } else {
-        objects_[i]->waiters_ = node.next;
+        objects[i]->waiters_ = node.next;
       }
       if (node.next != nullptr) node.next->prev = node.prev;
     }
   }
-  WaitRegistration(const WaitRegistration&) = delete;
-  WaitRegistration& operator=(const WaitRegistration&) = delete;
 
- private:
-  const std::shared_ptr<Waitable>* objects_;
-  std::size_t count_;
-  WaitNode nodes_[kMaxObjects];
+  const std::shared_ptr<Waitable>* objects;
+  std::size_t count;
+  bool waitAll;
+  DWORD result = WAIT_TIMEOUT;
+  std::atomic<uint32_t> done{0};  // 1 once an object completed the wait
+  WaitNode nodes[kMaxObjects];
 };
 
 namespace {
@@ -99,13 +84,101 @@ DWORD TryAcquireLocked(const std::shared_ptr<Waitable>* objects, std::size_t cou
   return WAIT_TIMEOUT;
 }
 
+// Sleeps while *WORD is 0, at most until DEADLINE (CLOCK_MONOTONIC) if given.
+// May return early; the caller looks again.
+void SleepOn(std::atomic<uint32_t>& word, const timespec* deadline) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, 0u, deadline, nullptr,
+          FUTEX_BITSET_MATCH_ANY);
+}
+
+// Wakes the thread sleeping on WORD. The waiter may already have returned and
+// its stack be reused: waking an address wakes at most a sleeper there, and
+// every sleeper looks at its word again.
+void WakeOn(std::atomic<uint32_t>& word) {
+  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 }  // namespace
+
+std::mutex& WaitLock() {
+  static std::mutex* lock = new std::mutex;  // outlives static destruction
+  return *lock;
+}
+
+std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
+  std::shared_ptr<KernelObject> object = LookupHandle(handle);
+  if (!object) return nullptr;
+  switch (object->kind()) {
+    case ObjectKind::Event:
+    case ObjectKind::Thread:
+      return std::static_pointer_cast<Waitable>(object);
+    case ObjectKind::File:
+      break;
+  }
+  return nullptr;
+}
+
+void WakeList::Add(Waiter* waiter) {
+  if (count_ < kHeld) {
+    waiters_[count_++] = waiter;
+  } else {
+    WakeOn(waiter->done);
+  }
+}
+
+void WakeList::WakeAll() {
+  for (std::size_t i = 0; i < count_; ++i) WakeOn(waiters_[i]->done);
+  count_ = 0;
+}
+
+void Waitable::CompleteWaitersLocked(WakeList& wakes) {
+  // A completed waiter leaves every list it is in, so the walk starts again.
+  WaitNode* node = waiters_;
+  while (node != nullptr) {
+    Waiter* waiter = node->waiter;
+    const DWORD result = TryAcquireLocked(waiter->objects, waiter->count, waiter->waitAll);
+    if (result == WAIT_TIMEOUT) {
+      node = node->next;
+      continue;
+    }
+    waiter->result = result;
+    waiter->UnlinkLocked();
+    waiter->done.store(1, std::memory_order_release);
+    wakes.Add(waiter);
+    node = waiters_;
+  }
+}
+
+namespace {
+thread_local WakeList* t_deferredWakes = nullptr;
+}  // namespace
+
+DeferredWakes::DeferredWakes() : outermost_(t_deferredWakes == nullptr) {
+  if (outermost_) t_deferredWakes = &wakes_;
+}
+
+DeferredWakes::~DeferredWakes() {
+  if (!outermost_) return;
+  t_deferredWakes = nullptr;
+  wakes_.WakeAll();
+}
+
+WakeList* DeferredWakes::Current() { return t_deferredWakes; }
+
+void Waitable::WakeWaitersLocked() {
+  if (WakeList* deferred = DeferredWakes::Current()) {
+    CompleteWaitersLocked(*deferred);
+    return;
+  }
+  WakeList wakes;
+  CompleteWaitersLocked(wakes);
+  wakes.WakeAll();
+}
 
 DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll,
                      DWORD milliseconds) {
   using Clock = std::chrono::steady_clock;
-  if (count > WaitRegistration::kMaxObjects) return WAIT_FAILED;
-
+  if (count > Waiter::kMaxObjects) return WAIT_FAILED;
   // Only a wait that can time out reads the clock.
   const bool timed = milliseconds != 0 && milliseconds != INFINITE;
   const Clock::time_point deadline = timed ? Clock::now() + std::chrono::milliseconds(milliseconds) : Clock::time_point{};
@@ -114,21 +187,28 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   DWORD result = TryAcquireLocked(objects, count, waitAll);
   if (result != WAIT_TIMEOUT || milliseconds == 0) return result;
 
-  Waiter waiter;
-  WaitRegistration registration(objects, count, &waiter);
-  if (milliseconds == INFINITE) {
-    for (;;) {
-      waiter.wake.wait(lock);
-      result = TryAcquireLocked(objects, count, waitAll);
-      if (result != WAIT_TIMEOUT) return result;
-    }
+  Waiter waiter(objects, count, waitAll);
+  waiter.LinkLocked();
+  lock.unlock();
+
+  timespec until{};
+  if (timed) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
+    until.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+    until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
-  for (;;) {
-    if (waiter.wake.wait_until(lock, deadline) == std::cv_status::timeout)
-      return TryAcquireLocked(objects, count, waitAll);
-    result = TryAcquireLocked(objects, count, waitAll);
-    if (result != WAIT_TIMEOUT) return result;
+  while (waiter.done.load(std::memory_order_acquire) == 0) {
+    if (timed && Clock::now() >= deadline) break;
+    SleepOn(waiter.done, timed ? &until : nullptr);
   }
+  if (waiter.done.load(std::memory_order_acquire) != 0) return waiter.result;
+
+  // Timed out: unless an object completed the wait meanwhile, leave the lists
+  // and take a last look.
+  lock.lock();
+  if (waiter.done.load(std::memory_order_relaxed) != 0) return waiter.result;
+  waiter.UnlinkLocked();
+  return TryAcquireLocked(objects, count, waitAll);
 }
 
 }  // namespace vx::platform::kernel

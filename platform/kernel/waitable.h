@@ -3,9 +3,12 @@
 // One process-wide wait lock guards the signal state of every waitable object,
 // so that a wait for all of several objects sees and takes them atomically. A
 // waiting thread links a node per object into that object's list of waiters
-// and sleeps on its own condition variable; an object that becomes signalled
-// wakes its waiters. The nodes live on the waiting thread's stack, so a wait
-// allocates nothing.
+// and sleeps on a word of its own. An object that becomes signalled completes
+// the waits it now satisfies on the waiters' behalf, under the lock: it takes
+// the objects, stores the result and unlinks the waiter, then wakes it. A woken
+// waiter returns without taking the lock again, and the object may wake it
+// after releasing the lock, so that neither waits for the other. The nodes live
+// on the waiting thread's stack: a wait allocates nothing.
 #pragma once
 
 #include <cstddef>
@@ -23,6 +26,43 @@ struct WaitNode;
 
 std::mutex& WaitLock();
 
+// Waiters whose waits were completed under the wait lock, to be woken once it
+// is released. Holds a few; beyond that they are woken at once.
+class WakeList {
+ public:
+  WakeList() = default;
+  ~WakeList() { WakeAll(); }
+  WakeList(const WakeList&) = delete;
+  WakeList& operator=(const WakeList&) = delete;
+
+  void Add(Waiter* waiter);
+  // Call without the wait lock held.
+  void WakeAll();
+
+ private:
+  static constexpr std::size_t kHeld = 8;
+  Waiter* waiters_[kHeld] = {};
+  std::size_t count_ = 0;
+};
+
+// While one lives on a thread, the wakes that the thread's signals cause are
+// held and done when it ends: declared before a lock is taken, they happen
+// after the lock is released, so that the woken thread need not wait for it.
+// Nested scopes defer to the outermost.
+class DeferredWakes {
+ public:
+  DeferredWakes();
+  ~DeferredWakes();
+  DeferredWakes(const DeferredWakes&) = delete;
+  DeferredWakes& operator=(const DeferredWakes&) = delete;
+
+ private:
+  friend class Waitable;
+  static WakeList* Current();
+  WakeList wakes_;
+  bool outermost_;
+};
+
 class Waitable : public KernelObject {
  public:
   using KernelObject::KernelObject;
@@ -33,11 +73,16 @@ class Waitable : public KernelObject {
   virtual void AcquireLocked() {}
 
  protected:
-  // Call with WaitLock() held after the object became signalled.
+  // Call with WaitLock() held after the object became signalled: completes the
+  // waits it satisfies now and wakes them (when the thread's DeferredWakes
+  // ends, if it has one).
   void WakeWaitersLocked();
+  // The same, leaving the wakes to WAKES, which the caller runs after
+  // releasing WaitLock().
+  void CompleteWaitersLocked(WakeList& wakes);
 
  private:
-  friend class WaitRegistration;
+  friend struct Waiter;
   WaitNode* waiters_ = nullptr;  // guarded by WaitLock()
 };
 

@@ -53,7 +53,17 @@ struct Completion {
 };
 using Completions = std::vector<Completion>;
 
+std::atomic<uint64_t> g_endedByInterval{0};
+std::atomic<uint64_t> g_endedByTotal{0};
+
 }  // namespace
+
+SerialReadEndings CountSerialReadEndings() {
+  SerialReadEndings endings;
+  endings.byInterval = g_endedByInterval.load(std::memory_order_relaxed);
+  endings.byTotal = g_endedByTotal.load(std::memory_order_relaxed);
+  return endings;
+}
 
 struct SerialDevice::PendingRead {
   IoRequestPtr request;
@@ -132,6 +142,7 @@ struct SerialDevice::Core {
     timer.Set(NextDeadlineLocked());
   }
 
+  // Whether READ ends now; a read that only the clock ends is counted.
   static bool ReadEnds(const PendingRead& read, Clock::time_point now) {
     if (read.taken == read.wanted) return true;
     const ReadTimeouts& t = read.timeouts;
@@ -141,12 +152,17 @@ struct SerialDevice::Core {
       case ReadTimeouts::Mode::ReturnAtOnce:
         return true;
       case ReadTimeouts::Mode::WaitForAny:
-        return read.taken != 0 || now >= read.totalDeadline;
+        if (read.taken != 0) return true;
+        return now >= read.totalDeadline && Counted(g_endedByTotal);
       case ReadTimeouts::Mode::Timed:
-        return (t.total && now >= read.totalDeadline) ||
-               (t.interval && read.taken != 0 && now >= read.lastByte + *t.interval);
+        if (t.total && now >= read.totalDeadline) return Counted(g_endedByTotal);
+        return t.interval && read.taken != 0 && now >= read.lastByte + *t.interval && Counted(g_endedByInterval);
     }
     return false;
+  }
+  static bool Counted(std::atomic<uint64_t>& counter) {
+    counter.fetch_add(1, std::memory_order_relaxed);
+    return true;
   }
 
   // When the read being served next needs attention without a new byte.

@@ -40,6 +40,7 @@ void SetCursorPosition(POINT screen) {
 }
 
 bool PostToWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, DWORD wakeBit) {
+  kernel::DeferredWakes wakeAfterUnlock;  // the owner thread wakes to a free lock
   std::lock_guard<std::mutex> lock(GetState().lock);
   std::shared_ptr<Window> target = LookupLocked(hwnd);
   if (!target || target->destroying) {

@@ -44,6 +44,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -51,6 +52,14 @@
 #include "platform/device.h"
 
 namespace vx::platform {
+
+// How many reads of the process's serial devices only the clock ended: for
+// measuring programs, which count such waits as fixed cost.
+struct SerialReadEndings {
+  uint64_t byInterval = 0;  // the interval time-out after a byte
+  uint64_t byTotal = 0;     // the total time-out (WaitForAny's constant included)
+};
+SerialReadEndings CountSerialReadEndings();
 
 class SerialDevice : public Device {
  public:
