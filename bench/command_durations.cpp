@@ -1,7 +1,10 @@
 // Each controller command export's duration against the sum of the fixed
 // waits and pauses it makes, on a simulated controller on an in-process serial
 // port: answering at once, answering at the line rate (9600 baud), and, for
-// the requests, silent (where the request's time-out is the fixed wait).
+// the requests, silent (where the request's time-out is the fixed wait). The
+// reads that only the clock ended on their 1 ms interval time-out during a
+// call (an answer whose last read got fewer bytes than it asked for) are
+// counted from the platform and added to the fixed waits of that call.
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -9,6 +12,7 @@
 
 #include "Vantrix.h"
 #include "figures_util.h"
+#include "platform/serial_device.h"
 #include "support/controller_fixture.h"
 
 namespace {
@@ -55,16 +59,29 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
-// Median of RUNS calls, in ms; RESULT receives the last call's result.
-double MedianMs(const Command& command, const char* port, int runs, int* result) {
-  std::vector<double> ms;
+constexpr double kIntervalMs = 1;  // the port's read interval time-out
+
+struct Timing {
+  double ms;         // median duration of the calls
+  double fixedMs;    // FIXED plus the median clock-ended interval time-outs
+  double intervals;  // median number of them per call
+};
+
+// Median of RUNS calls; RESULT receives the last call's result.
+Timing Time(const Command& command, double fixed, const char* port, int runs, int* result) {
+  std::vector<double> ms, intervals;
   for (int i = 0; i < runs; ++i) {
+    const uint64_t before = vx::platform::CountSerialReadEndings().byInterval;
     const auto start = figures::Clock::now();
     *result = command.call(port);
     ms.push_back(figures::Microseconds(figures::Clock::now() - start) / 1e3);
+    intervals.push_back(static_cast<double>(vx::platform::CountSerialReadEndings().byInterval - before));
   }
-  return figures::Percentile(ms, 50);
+  const double n = figures::Percentile(intervals, 50);
+  return {figures::Percentile(ms, 50), fixed + n * kIntervalMs, n};
 }
+
+double Ratio(const Timing& t) { return t.fixedMs > 0 ? t.ms / t.fixedMs : 0; }
 
 }  // namespace
 
@@ -75,26 +92,42 @@ int main() {
   controller.firmware().SetProcedure('Q', std::chrono::milliseconds(0), 1);
 
   std::printf("machine: %s\n", figures::MachineLine().c_str());
-  std::printf("command export durations, median of 3 (ms); fixed = the pauses and clock-ended waits it makes\n");
-  std::printf("%-32s %8s %10s %10s %8s %10s\n", "export", "fixed", "instant", "9600 Bd", "silent", "fixed");
+  std::printf("command export durations, median of 3 (ms); fixed = the pauses and clock-ended waits it makes,\n"
+              "interval time-outs counted per call (i); ratio = duration / fixed, shown where fixed > 0\n");
+  std::printf("%-32s %18s %7s %18s %7s %18s %7s\n", "export", "instant   fixed(i)", "ratio", "9600 Bd   fixed(i)",
+              "ratio", "silent   fixed(i)", "ratio");
+  double worst = 0;
+  const char* worstName = "";
+  auto track = [&](const Command& command, const Timing& t) {
+    if (t.fixedMs > 0 && Ratio(t) > worst) {
+      worst = Ratio(t);
+      worstName = command.name;
+    }
+  };
   for (const Command& command : Commands()) {
     int instantResult = 0, pacedResult = 0, silentResult = 0;
     controller.firmware().SetLinePacing(false);
-    const double instant = MedianMs(command, port, 3, &instantResult);
+    const Timing instant = Time(command, command.fixedAnsweredMs, port, 3, &instantResult);
     controller.firmware().SetLinePacing(true);
-    const double paced = MedianMs(command, port, 3, &pacedResult);
+    const Timing paced = Time(command, command.fixedAnsweredMs, port, 3, &pacedResult);
     controller.firmware().SetLinePacing(false);
-    std::printf("%-32s %8.0f %7.1f(%d) %7.1f(%d)", command.name, command.fixedAnsweredMs, instant, instantResult,
-                paced, pacedResult);
+    track(command, instant);
+    std::printf("%-32s %6.1f(%d) %6.0f(%.0f) %7.3f %6.1f(%d) %6.0f(%.0f) %7.3f", command.name, instant.ms,
+                instantResult, instant.fixedMs, instant.intervals, Ratio(instant), paced.ms, pacedResult, paced.fixedMs,
+                paced.intervals, Ratio(paced));
     if (command.fixedSilentMs >= 0) {
       controller.firmware().SetSilent(true);
-      const double silent = MedianMs(command, port, 1, &silentResult);
+      const Timing silent = Time(command, command.fixedSilentMs, port, 1, &silentResult);
       controller.firmware().SetSilent(false);
-      std::printf(" %5.0f(%d) %10.0f", silent, silentResult, command.fixedSilentMs);
+      track(command, silent);
+      std::printf(" %6.0f(%d) %6.0f(%.0f) %7.3f", silent.ms, silentResult, silent.fixedMs, silent.intervals,
+                  Ratio(silent));
     }
     std::printf("\n");
     controller.firmware().WaitIdle(std::chrono::seconds(2));
   }
-  std::printf("(n) is the export's result; silent runs are single calls\n");
+  std::printf("(n) after a duration is the export's result; silent runs are single calls\n");
+  std::printf("largest ratio at once or silent (the line-rate runs add the bytes' time on the line): %.3f, %s\n",
+              worst, worstName);
   return 0;
 }

@@ -29,6 +29,15 @@ double TaskCpuSeconds(int tid) {
   return static_cast<double>(onCpu) / 1e9;
 }
 
+long TaskContextSwitches(int tid) {
+  std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
+  long total = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.substr(line.find(':') + 1).c_str());
+  }
+  return total;
+}
+
 std::vector<int> TaskIds() {
   std::vector<int> ids;
   if (DIR* dir = opendir("/proc/self/task")) {

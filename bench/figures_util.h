@@ -16,6 +16,8 @@ double Microseconds(Clock::duration d);
 double ProcessCpuSeconds();
 // CPU time of one thread of this process from /proc (ns resolution), in seconds.
 double TaskCpuSeconds(int tid);
+// Context switches (voluntary and not) of one thread of this process, from /proc.
+long TaskContextSwitches(int tid);
 // The thread ids of this process.
 std::vector<int> TaskIds();
 

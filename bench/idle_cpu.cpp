@@ -2,12 +2,18 @@
 // controller that sends nothing, on each attachment. Reported two ways: the
 // threads that appeared with the port (its reader thread and any device
 // thread behind it, from /proc schedstat), and the whole process against the
-// same span with the port closed.
+// same span with the port closed. Each attachment is set against a bare thread
+// that sleeps in a loop with the period at which the port's reader wakes when
+// idle: the serial read time-out (503 ms for the reader's 3 bytes), the PS/2
+// poll pause (5 ms), the plug-and-play read wait (2000 ms).
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iterator>
+#include <thread>
 
 #include "Vantrix.h"
 #include "figures_util.h"
@@ -19,6 +25,35 @@ using vx::testing::Attachment;
 constexpr double kSpanSeconds = 3.0;
 
 void Idle() { usleep(static_cast<useconds_t>(kSpanSeconds * 1e6)); }
+
+// The period at which an idle port's reader wakes.
+std::chrono::milliseconds IdlePeriod(Attachment attachment) {
+  switch (attachment) {
+    case Attachment::Ps2: return std::chrono::milliseconds(5);
+    case Attachment::PnP: return std::chrono::milliseconds(2000);
+    case Attachment::Serial:
+    case Attachment::Pty: break;
+  }
+  return std::chrono::milliseconds(503);
+}
+
+// CPU time per second of a bare thread that sleeps PERIOD in a loop.
+double BareThreadMsPerSecond(std::chrono::milliseconds period) {
+  std::atomic<bool> stop{false};
+  std::atomic<int> tid{0};
+  std::thread sleeper([&] {
+    tid = static_cast<int>(gettid());
+    while (!stop) std::this_thread::sleep_for(period);
+  });
+  while (tid == 0) usleep(1000);
+  usleep(100 * 1000);
+  const double before = figures::TaskCpuSeconds(tid);
+  Idle();
+  const double cpu = figures::TaskCpuSeconds(tid) - before;
+  stop = true;
+  sleeper.join();
+  return cpu / kSpanSeconds * 1e3;
+}
 
 void Measure(Attachment attachment) {
   vx::testing::ControllerFixture controller(attachment);
@@ -46,9 +81,13 @@ void Measure(Attachment attachment) {
   for (int tid : added) threadsCpu += figures::TaskCpuSeconds(tid);
   CloseWorkingCommPort(key);
 
-  std::printf("  %-6s %zu thread(s) %8.3f ms/s   process %8.3f ms/s (closed %6.3f ms/s)\n",
-              vx::testing::AttachmentName(attachment), added.size(), threadsCpu / kSpanSeconds * 1e3,
-              (openPerSecond - closedPerSecond) * 1e3, closedPerSecond * 1e3);
+  const double threadsMs = threadsCpu / kSpanSeconds * 1e3;
+  const double bareMs = BareThreadMsPerSecond(IdlePeriod(attachment));
+  std::printf("  %-6s %zu thread(s) %8.3f ms/s   process %8.3f ms/s (closed %6.3f ms/s)   bare %4lld ms sleeper "
+              "%7.3f ms/s   threads / bare %5.2f\n",
+              vx::testing::AttachmentName(attachment), added.size(), threadsMs,
+              (openPerSecond - closedPerSecond) * 1e3, closedPerSecond * 1e3,
+              static_cast<long long>(IdlePeriod(attachment).count()), bareMs, bareMs > 0 ? threadsMs / bareMs : 0);
 }
 
 }  // namespace

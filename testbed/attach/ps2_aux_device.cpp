@@ -43,6 +43,7 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(Request{code, Bytes(in, in + inSize), std::chrono::steady_clock::now()});
+    ++requestCounts_[code];
     if (failing_.count(code)) {
       error = ERROR_GEN_FAILURE;
     } else if (code == kOpenContext) {
@@ -95,23 +96,23 @@ void Ps2AuxDevice::ReportBytes(DWORD code, DWORD bytes) {
 
 std::vector<Ps2AuxDevice::Request> Ps2AuxDevice::Requests() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return requests_;
+  return requests_.Kept();
 }
 
 size_t Ps2AuxDevice::RequestCount(DWORD code) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return static_cast<size_t>(
-      std::count_if(requests_.begin(), requests_.end(), [code](const Request& r) { return r.code == code; }));
+  auto it = requestCounts_.find(code);
+  return it == requestCounts_.end() ? 0 : it->second;
 }
 
 std::vector<DWORD> Ps2AuxDevice::ContextsHandedOut() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return handedOut_;
+  return handedOut_.Kept();
 }
 
 std::vector<DWORD> Ps2AuxDevice::ContextsReturned() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return returned_;
+  return returned_.Kept();
 }
 
 std::string Ps2AuxDevice::LastOpenName() const {

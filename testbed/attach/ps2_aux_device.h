@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "testbed/bounded_log.h"
 #include "testbed/controller/controller_firmware.h"
 
 namespace vx::testbed {
@@ -62,9 +63,11 @@ class Ps2AuxDevice : public vx::platform::Device {
   Bytes pending_;
   std::set<DWORD> failing_;
   std::map<DWORD, DWORD> reported_;
-  std::vector<Request> requests_;
-  std::vector<DWORD> handedOut_;
-  std::vector<DWORD> returned_;
+  // The most recent requests and contexts; the counts cover them all.
+  BoundedLog<Request> requests_{4096};
+  std::map<DWORD, size_t> requestCounts_;
+  BoundedLog<DWORD> handedOut_{1024};
+  BoundedLog<DWORD> returned_{1024};
   DWORD nextContext_ = 0x5A000001;
   std::string lastOpenName_;
 };

@@ -19,7 +19,7 @@ bool SerialControllerDevice::IsControllerLine(const DCB& dcb) {
 
 std::vector<DCB> SerialControllerDevice::CommStatesSet() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return statesSet_;
+  return statesSet_.Kept();
 }
 
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/serial_device.h"
+#include "testbed/bounded_log.h"
 #include "testbed/controller/controller_firmware.h"
 
 namespace vx::testbed {
@@ -20,7 +21,7 @@ class SerialControllerDevice : public vx::platform::SerialDevice {
   ~SerialControllerDevice() override;
 
   static bool IsControllerLine(const DCB& dcb);
-  // Every DCB the host set, in order.
+  // The DCBs the host set, in order (the most recent 1024).
   std::vector<DCB> CommStatesSet() const;
 
  protected:
@@ -31,7 +32,7 @@ class SerialControllerDevice : public vx::platform::SerialDevice {
   std::shared_ptr<ControllerFirmware> firmware_;
   std::atomic<bool> lineMatches_{true};
   mutable std::mutex mutex_;
-  std::vector<DCB> statesSet_;
+  BoundedLog<DCB> statesSet_{1024};
 };
 
 }  // namespace vx::testbed

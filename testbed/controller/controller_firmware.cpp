@@ -296,11 +296,16 @@ Bytes ControllerFirmware::EncodeReport(const RawPoint& point) {
 
 Bytes ControllerFirmware::ReceivedBytes() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return received_;
+  return received_.Kept();
 }
 std::vector<ReceivedCommand> ControllerFirmware::Commands() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return commands_;
+  return commands_.Kept();
+}
+std::vector<ReceivedCommand> ControllerFirmware::CommandsFrom(size_t first, size_t* next) const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  *next = commands_.total();
+  return commands_.From(first);
 }
 std::vector<uint8_t> ControllerFirmware::CommandLetters() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -315,7 +320,7 @@ void ControllerFirmware::ClearLog() {
 }
 bool ControllerFirmware::WaitForCommands(size_t count, std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return commands_.size() >= count; });
+  return changed_.wait_for(lock, timeout, [&] { return commands_.total() >= count; });
 }
 bool ControllerFirmware::WaitIdle(std::chrono::milliseconds timeout) const {
   std::unique_lock<std::mutex> lock(mutex_);

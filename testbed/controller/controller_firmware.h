@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "testbed/bounded_log.h"
+
 namespace vx::testbed {
 
 using Bytes = std::vector<uint8_t>;
@@ -107,8 +109,13 @@ class ControllerFirmware {
   static Bytes EncodeReport(const RawPoint& point);
 
   // ---- observation ----------------------------------------------------------------
+  // What the host sent since the last ClearLog: the most recent 65536 bytes and
+  // 4096 commands are kept, so that a firmware served for hours stays small.
   Bytes ReceivedBytes() const;
   std::vector<ReceivedCommand> Commands() const;
+  // The kept commands numbered FIRST and later (counting from 0 at the last
+  // ClearLog); *NEXT receives the number the next command will have.
+  std::vector<ReceivedCommand> CommandsFrom(size_t first, size_t* next) const;
   std::vector<uint8_t> CommandLetters() const;
   void ClearLog();
   // Waits until COUNT commands have been received (true) or TIMEOUT passes.
@@ -172,8 +179,9 @@ class ControllerFirmware {
   Clock::time_point nextReportAt_{};
   size_t reportsSent_ = 0;
 
-  Bytes received_;
-  std::vector<ReceivedCommand> commands_;
+  // The most recent bytes and commands from the host.
+  BoundedLog<uint8_t> received_{65536};
+  BoundedLog<ReceivedCommand> commands_{4096};
 };
 
 }  // namespace vx::testbed

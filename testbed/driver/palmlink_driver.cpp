@@ -266,7 +266,7 @@ platform::OpenParameters PalmlinkDriver::lastOpen() const {
 
 std::vector<PalmlinkRequest> PalmlinkDriver::Log() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return log_;
+  return log_.Kept();
 }
 
 void PalmlinkDriver::ClearLog() {

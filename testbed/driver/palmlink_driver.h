@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/device.h"
+#include "testbed/bounded_log.h"
 #include "testbed/driver/core/palmlink_core.h"
 #include "win32/types.h"
 
@@ -194,7 +195,8 @@ class PalmlinkDriver : public platform::Device {
   int openCount_ = 0;
   int openHandles_ = 0;
   platform::OpenParameters lastOpen_;
-  std::vector<PalmlinkRequest> log_;
+  static constexpr size_t kLogCapacity = 4096;  // the most recent requests
+  BoundedLog<PalmlinkRequest> log_{kLogCapacity};
   std::unique_ptr<PalmlinkCore> core_;
 
   std::vector<platform::IoRequestPtr> touchEventWaits_;

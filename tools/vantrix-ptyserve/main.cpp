@@ -125,10 +125,10 @@ int main(int argc, char** argv) {
     } else {
       poll(nullptr, 0, kPollMs);
     }
-    const auto commands = firmware->Commands();
-    for (; seen < commands.size(); ++seen) {
-      if (commands[seen].letter != vx::ptyserve::kTouchScriptLetter) continue;
-      if (auto script = vx::ptyserve::ParseTouchScript(commands[seen].payload)) player.Play(std::move(*script));
+    // Only the commands that came since the last look.
+    for (const auto& command : firmware->CommandsFrom(seen, &seen)) {
+      if (command.letter != vx::ptyserve::kTouchScriptLetter) continue;
+      if (auto script = vx::ptyserve::ParseTouchScript(command.payload)) player.Play(std::move(*script));
     }
     if (options.touchEveryMs > 0 && Clock::now() >= nextPeriodicTouch) {
       player.Play(vx::ptyserve::TouchScript{std::chrono::milliseconds(0), {{1024, 1024, 5}}});
