@@ -42,11 +42,7 @@
 #define VANTRIX_API extern VANTRIX_EXPORT
 #endif
 
-/* ---- records ---------------------------------------------------------------- */
-/* (filled by each family below) */
-
 /* ---- library and driver channel; driver settings; waits and mouse data ------- */
-/* VANTRIX-DRIVER-EXPORTS */
 /* Records exchanged with the touch driver. The library passes them on as they
  * stand; all values are little-endian 32-bit. */
 
@@ -176,7 +172,6 @@ VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void);
 VANTRIX_API int VANTRIX_CDECL ReadMouseData(MouseData* buffer, uint32_t count, uint32_t* returned);
 
 /* ---- message table ------------------------------------------------------------- */
-/* VANTRIX-MESSAGE-EXPORTS */
 /* The library's string object, as the message table holds it and as the text
  * exports fill it: a single pointer to NUL-terminated 8-bit text. Just before the
  * text lies a VantrixStringHeader: reference count, length in bytes (without the
@@ -206,7 +201,6 @@ VANTRIX_API VantrixString* VANTRIX_CDECL GetMsgStringPointer(void);
 VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path);
 
 /* ---- controller commands and working ports ------------------------------------ */
-/* VANTRIX-LINK-EXPORTS */
 /* Controller commands: each call opens the named port (COM1, ..., or "PS2AUX"
  * for the PS/2 port unless serialOnly is non-zero), makes its exchange and
  * closes the port again. A port that is held elsewhere (the driver, a working
@@ -289,7 +283,6 @@ VANTRIX_API int VANTRIX_CDECL RegisterCommNotification(int32_t key, void* window
 VANTRIX_API int VANTRIX_CDECL UnRegisterCommNotification(int32_t key, void* window);
 
 /* ---- calibration, draw test, pivot test ------------------------------------------ */
-/* VANTRIX-SCREEN-EXPORTS */
 /* Full-screen tools. Each opens its window on the calling thread, which must
  * dispatch window messages, and returns 1 at once; the tool then runs in that
  * thread's message loop. `instance` is the calling module's instance handle,
@@ -314,7 +307,6 @@ VANTRIX_API int VANTRIX_STDCALL DoDrawTest(void* instance, const char* portName,
 VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance); /* _DoPivotTest@4 */
 
 /* ---- loading the library at run time ------------------------------------------ */
-/* VANTRIX-RUNTIME-LOADING */
 /* For a caller that loads the library itself (LoadLibraryA, GetProcAddress)
  * instead of linking its import library: for each export Name, VantrixNameFn is
  * its function-pointer type and VANTRIX_PROC_Name the name to ask
