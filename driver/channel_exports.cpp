@@ -3,13 +3,20 @@
 #include "driver/control_codes.h"
 #include "driver/driver_channel.h"
 #include "driver/driver_request.h"
+#include "framework/export_fence.h"
 #include "screen/whole_rotation.h"
 
-VANTRIX_API int VANTRIX_STDCALL OpenTouchDriver(void) { return DriverChannel::Open(); }
+VANTRIX_API int VANTRIX_STDCALL OpenTouchDriver(void) {
+  return Guarded([&] { return DriverChannel::Open(); });
+}
 
-VANTRIX_API int VANTRIX_STDCALL CloseTouchDriver(void) { return DriverChannel::Close(); }
+VANTRIX_API int VANTRIX_STDCALL CloseTouchDriver(void) {
+  return Guarded([&] { return DriverChannel::Close(); });
+}
 
-VANTRIX_API int VANTRIX_STDCALL IsDriverOpen(void) { return DriverChannel::IsOpen() ? 1 : 0; }
+VANTRIX_API int VANTRIX_STDCALL IsDriverOpen(void) {
+  return Guarded([&] { return DriverChannel::IsOpen() ? 1 : 0; });
+}
 
 namespace {
 DriverReply RequestRotation(DWORD& reply) {
@@ -31,16 +38,20 @@ const screen::WholeRotationRead g_suppliedRotationRead = screen::SupplyWholeRota
 }  // namespace
 
 VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation) {
-  if (rotation == nullptr || !DriverChannel::IsOpen()) return 0;
-  DWORD reply = 0;
-  RequestRotation(reply);
-  // Stored without a look at the byte count: a short reply leaves the rest 0.
-  *rotation = reply;
-  return 1;
+  return Guarded([&] {
+    if (rotation == nullptr || !DriverChannel::IsOpen()) return 0;
+    DWORD reply = 0;
+    RequestRotation(reply);
+    // Stored without a look at the byte count: a short reply leaves the rest 0.
+    *rotation = reply;
+    return 1;
+  });
 }
 
 VANTRIX_API int VANTRIX_CDECL SetTouchRotation(uint32_t rotation) {
-  if (!DriverChannel::IsOpen()) return 0;
-  SendDriverValue(driver_code::kSetTouchRotation, rotation);
-  return 1;
+  return Guarded([&] {
+    if (!DriverChannel::IsOpen()) return 0;
+    SendDriverValue(driver_code::kSetTouchRotation, rotation);
+    return 1;
+  });
 }

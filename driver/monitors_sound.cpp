@@ -3,38 +3,48 @@
 #include "Vantrix.h"
 #include "driver/control_codes.h"
 #include "driver/driver_request.h"
+#include "framework/export_fence.h"
 
 VANTRIX_API int VANTRIX_STDCALL GetMultiMonitor(void) {
-  int32_t mode = 0;
-  SendDriverRequest(driver_code::kGetMultiMonitor, nullptr, 0, &mode, sizeof mode);
-  return mode;
+  return Guarded([&] {
+    int32_t mode = 0;
+    SendDriverRequest(driver_code::kGetMultiMonitor, nullptr, 0, &mode, sizeof mode);
+    return mode;
+  });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetMultiMonitor(uint32_t mode) {
-  return static_cast<int>(SendDriverValue(driver_code::kSetMultiMonitor, mode).bytes);
+  return Guarded([&] { return static_cast<int>(SendDriverValue(driver_code::kSetMultiMonitor, mode).bytes); });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetMonitorRect(const MonitorRect* record) {
-  return static_cast<int>(
-      SendDriverRequest(driver_code::kSetMonitorRect, record, sizeof *record, nullptr, 0).bytes);
+  return Guarded([&] {
+    return static_cast<int>(SendDriverRequest(driver_code::kSetMonitorRect, record, sizeof *record, nullptr, 0).bytes);
+  });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetVirtualDesktopRect(const VirtualDesktopRect* record) {
-  return static_cast<int>(
-      SendDriverRequest(driver_code::kSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
+  return Guarded([&] {
+    return static_cast<int>(
+        SendDriverRequest(driver_code::kSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
+  });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetSoundInfo(const SoundInfo* record) {
-  SendDriverRequest(driver_code::kSetSoundInfo, record, sizeof *record, nullptr, 0);
-  return 1;
+  return Guarded([&] {
+    SendDriverRequest(driver_code::kSetSoundInfo, record, sizeof *record, nullptr, 0);
+    return 1;
+  });
 }
 
 // The reply goes straight into the caller's record; anything but a full reply
 // gives the defaults.
 VANTRIX_API int VANTRIX_STDCALL GetSoundInfo(SoundInfo* record) {
-  DriverReply reply = SendDriverRequest(driver_code::kGetSoundInfo, nullptr, 0, record, sizeof *record);
-  if (reply.bytes == sizeof *record) return 1;
-  record->second = 50;
-  record->first = 500;
-  return 0;
+  return Guarded([&] {
+    DriverReply reply = SendDriverRequest(driver_code::kGetSoundInfo, nullptr, 0, record, sizeof *record);
+    if (reply.bytes == sizeof *record) return 1;
+    record->second = 50;
+    record->first = 500;
+    return 0;
+  });
 }

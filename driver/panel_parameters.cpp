@@ -3,6 +3,7 @@
 #include "driver/control_codes.h"
 #include "driver/driver_channel.h"
 #include "driver/driver_request.h"
+#include "framework/export_fence.h"
 
 namespace {
 constexpr DWORD kRecordSize = 300;
@@ -11,14 +12,18 @@ static_assert(sizeof(DevicePanelParameter) == kRecordSize, "the driver exchanges
 
 // Sends the record's leading device index and receives the whole record over it.
 VANTRIX_API int VANTRIX_STDCALL GetDevicePanelParameter(DevicePanelParameter* record) {
-  if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-  DriverReply reply = SendDriverRequest(driver_code::kGetDevicePanelParameter, record, 4, record, kRecordSize);
-  return reply.bytes == kRecordSize ? 1 : 0;
+  return Guarded([&] {
+    if (record == nullptr || !DriverChannel::IsOpen()) return 0;
+    DriverReply reply = SendDriverRequest(driver_code::kGetDevicePanelParameter, record, 4, record, kRecordSize);
+    return reply.bytes == kRecordSize ? 1 : 0;
+  });
 }
 
 // The driver reports 300 as its byte count when it has taken the record.
 VANTRIX_API int VANTRIX_STDCALL SetDevicePanelParameter(const DevicePanelParameter* record) {
-  if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-  DriverReply reply = SendDriverRequest(driver_code::kSetDevicePanelParameter, record, kRecordSize, nullptr, 0);
-  return reply.bytes == kRecordSize ? 1 : 0;
+  return Guarded([&] {
+    if (record == nullptr || !DriverChannel::IsOpen()) return 0;
+    DriverReply reply = SendDriverRequest(driver_code::kSetDevicePanelParameter, record, kRecordSize, nullptr, 0);
+    return reply.bytes == kRecordSize ? 1 : 0;
+  });
 }

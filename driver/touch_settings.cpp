@@ -6,6 +6,7 @@
 #include "driver/control_codes.h"
 #include "driver/driver_channel.h"
 #include "driver/driver_request.h"
+#include "framework/export_fence.h"
 
 namespace {
 
@@ -34,55 +35,67 @@ constexpr FilterCoefficients kDefaultFilter = {4, 4, 4, 12, 36, 1, 256, 1};
 }  // namespace
 
 VANTRIX_API int VANTRIX_CDECL SwapAxis(int32_t first, int32_t second) {
-  return SendValuePair(driver_code::kSwapAxis, first, second);
+  return Guarded([&] { return SendValuePair(driver_code::kSwapAxis, first, second); });
 }
 
 VANTRIX_API int VANTRIX_CDECL Enable25Cal(int32_t first, int32_t second) {
-  return SendValuePair(driver_code::kEnable25Cal, first, second);
+  return Guarded([&] { return SendValuePair(driver_code::kEnable25Cal, first, second); });
 }
 
 VANTRIX_API int VANTRIX_CDECL SetTouchMouseMode(const TouchMouseMode* record) {
-  if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-  SendDriverRequest(driver_code::kSetTouchMouseMode, record, sizeof *record, nullptr, 0);
-  return 1;
+  return Guarded([&] {
+    if (record == nullptr || !DriverChannel::IsOpen()) return 0;
+    SendDriverRequest(driver_code::kSetTouchMouseMode, record, sizeof *record, nullptr, 0);
+    return 1;
+  });
 }
 
 VANTRIX_API int VANTRIX_CDECL GetTouchMouseMode(TouchMouseMode* record) {
-  return ReceiveWholeRecord(driver_code::kGetTouchMouseMode, record);
+  return Guarded([&] { return ReceiveWholeRecord(driver_code::kGetTouchMouseMode, record); });
 }
 
 // The driver has no such request: nothing is sent.
 VANTRIX_API int VANTRIX_CDECL SetTouchBoundCoeff(const BoundCoefficients* record) {
-  (void)record;
-  return 0;
+  return Guarded([&] {
+    (void)record;
+    return 0;
+  });
 }
 
 VANTRIX_API int VANTRIX_CDECL GetTouchBoundCoeff(BoundCoefficients* record) {
-  return ReceiveWholeRecord(driver_code::kGetTouchBoundCoeff, record);
+  return Guarded([&] { return ReceiveWholeRecord(driver_code::kGetTouchBoundCoeff, record); });
 }
 
 // Anything but a full reply gives the defaults.
 VANTRIX_API int VANTRIX_CDECL GetTouchFilterCoeff(FilterCoefficients* record) {
-  if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-  FilterCoefficients reply = {};
-  DriverReply sent = SendDriverRequest(driver_code::kGetTouchFilterCoeff, nullptr, 0, &reply, sizeof reply);
-  *record = sent.bytes == sizeof reply ? reply : kDefaultFilter;
-  return 1;
+  return Guarded([&] {
+    if (record == nullptr || !DriverChannel::IsOpen()) return 0;
+    FilterCoefficients reply = {};
+    DriverReply sent = SendDriverRequest(driver_code::kGetTouchFilterCoeff, nullptr, 0, &reply, sizeof reply);
+    *record = sent.bytes == sizeof reply ? reply : kDefaultFilter;
+    return 1;
+  });
 }
 
 VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void) {
-  if (!DriverChannel::IsOpen()) return 0;
-  int32_t language = 0;
-  SendDriverRequest(driver_code::kGetTouchLanguageId, nullptr, 0, &language, sizeof language);
-  return language;
+  return Guarded([&] {
+    if (!DriverChannel::IsOpen()) return 0;
+    int32_t language = 0;
+    SendDriverRequest(driver_code::kGetTouchLanguageId, nullptr, 0, &language, sizeof language);
+    return language;
+  });
 }
 
 VANTRIX_API void VANTRIX_CDECL SetTouchLanguageID(uint32_t language) {
-  if (!DriverChannel::IsOpen()) return;
-  SendDriverValue(driver_code::kSetTouchLanguageId, language);
+  GuardedCall([&] {
+    if (!DriverChannel::IsOpen()) return;
+    SendDriverValue(driver_code::kSetTouchLanguageId, language);
+  });
 }
 
 VANTRIX_API void VANTRIX_CDECL WIN9XBeep(void) {
-  if (!DriverChannel::IsOpen()) return;
-  SendDriverRequest(driver_code::kBeep, nullptr, 0, nullptr, 0);
+  GuardedCall([&] {
+    if (!DriverChannel::IsOpen()) return;
+    SendDriverRequest(driver_code::kBeep, nullptr, 0, nullptr, 0);
+  });
 }

@@ -7,6 +7,7 @@
 #include "driver/control_codes.h"
 #include "driver/driver_channel.h"
 #include "driver/driver_request.h"
+#include "framework/export_fence.h"
 
 namespace {
 
@@ -32,26 +33,36 @@ int StopWait(DWORD code) { return SendDriverValue(code, 0).succeeded ? 1 : 0; }
 }  // namespace
 
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchEvent(uint32_t reserved, void* event) {
-  (void)reserved;
-  return BlockingWait(driver_code::kBlockingWaitTouchEvent, event);
+  return Guarded([&] {
+    (void)reserved;
+    return BlockingWait(driver_code::kBlockingWaitTouchEvent, event);
+  });
 }
 
-VANTRIX_API int VANTRIX_CDECL StopBlockingWait(void) { return StopWait(driver_code::kStopBlockingWait); }
+VANTRIX_API int VANTRIX_CDECL StopBlockingWait(void) {
+  return Guarded([&] { return StopWait(driver_code::kStopBlockingWait); });
+}
 
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchPointEvent(uint32_t reserved, void* event) {
-  (void)reserved;
-  return BlockingWait(driver_code::kBlockingWaitTouchPoint, event);
+  return Guarded([&] {
+    (void)reserved;
+    return BlockingWait(driver_code::kBlockingWaitTouchPoint, event);
+  });
 }
 
-VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void) { return StopWait(driver_code::kStopBlockingWaitPoint); }
+VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void) {
+  return Guarded([&] { return StopWait(driver_code::kStopBlockingWaitPoint); });
+}
 
 // The caller's own count receives the byte count; it is written only when the
 // request succeeds, and never says more than the caller's buffer holds.
 VANTRIX_API int VANTRIX_CDECL ReadMouseData(MouseData* buffer, uint32_t count, uint32_t* returned) {
-  const DWORD capacity = count * static_cast<DWORD>(sizeof(MouseData));
-  if (!DeviceIoControl(DriverChannel::Handle(), driver_code::kReadMouseData, &count, sizeof count, buffer, capacity,
-                       reinterpret_cast<LPDWORD>(returned), nullptr))
-    return 0;
-  if (returned != nullptr && *returned > capacity) *returned = capacity;
-  return 1;
+  return Guarded([&] {
+    const DWORD capacity = count * static_cast<DWORD>(sizeof(MouseData));
+    if (!DeviceIoControl(DriverChannel::Handle(), driver_code::kReadMouseData, &count, sizeof count, buffer, capacity,
+                         reinterpret_cast<LPDWORD>(returned), nullptr))
+      return 0;
+    if (returned != nullptr && *returned > capacity) *returned = capacity;
+    return 1;
+  });
 }

@@ -25,13 +25,3 @@ class CommandPort {
  private:
   CPort* port_;
 };
-
-// Runs an export's body so that no exception leaves the library.
-template <typename Body>
-int Guarded(Body body) {
-  try {
-    return body();
-  } catch (...) {
-    return 0;
-  }
-}

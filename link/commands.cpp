@@ -1,6 +1,7 @@
 // Controller commands: presence, texts, threshold and gain, raw bytes and the
 // two long procedures. Each opens its own port for the call.
 #include "Vantrix.h"
+#include "framework/export_fence.h"
 #include "link/command_port.h"
 #include "link/frame_assembler.h"
 

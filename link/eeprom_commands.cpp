@@ -1,6 +1,7 @@
 // Controller commands on the EEPROM: the two block reads and the update
 // sequences. Each opens its own port for the call.
 #include "Vantrix.h"
+#include "framework/export_fence.h"
 #include "link/command_port.h"
 
 namespace {

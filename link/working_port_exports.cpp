@@ -1,5 +1,6 @@
 // Working ports: the five exports over the library's registry.
 #include "Vantrix.h"
+#include "framework/export_fence.h"
 #include "link/command_port.h"
 #include "link/working_port_registry.h"
 

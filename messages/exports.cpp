@@ -1,18 +1,16 @@
 // The message table's exports.
 #include "Vantrix.h"
+#include "framework/export_fence.h"
 #include "messages/message_table.h"
 
 static_assert(sizeof(CString) == sizeof(VantrixString), "a table entry is one pointer");
 static_assert(sizeof(CStringData) == sizeof(VantrixStringHeader), "the header has three 32-bit ints");
 
 VANTRIX_API VantrixString* VANTRIX_CDECL GetMsgStringPointer(void) {
-  return reinterpret_cast<VantrixString*>(LibraryMessageTable().Entries());
+  return Guarded([] { return reinterpret_cast<VantrixString*>(LibraryMessageTable().Entries()); });
 }
 
+// Out of memory part way: the entries not reached keep their earlier texts.
 VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path) {
-  try {
-    LibraryMessageTable().Load(path);
-  } catch (...) {
-    // Out of memory part way: the entries not reached keep their earlier texts.
-  }
+  GuardedCall([&] { LibraryMessageTable().Load(path); });
 }

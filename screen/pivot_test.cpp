@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Vantrix.h"
+#include "framework/export_fence.h"
 #include "framework/module_state_scope.h"
 #include "screen/mouse_mode_window.h"
 #include "screen/screen_tool.h"
@@ -119,13 +120,18 @@ LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 }  // namespace
 }  // namespace screen
 
+// Always 1, as the other tools' exports.
 VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance) {
   using namespace screen;
-  ModuleStateScope moduleState;
-  const HINSTANCE module = static_cast<HINSTANCE>(instance);
-  RegisterToolClass(module, kPivotTestClass, PivotProcedure);
-  HWND window = CreateWindowExA(0, kPivotTestClass, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
-  if (window != nullptr) ShowWindow(window, SW_SHOWMAXIMIZED);
-  return 1;
+  return Guarded(
+      [&] {
+        ModuleStateScope moduleState;
+        const HINSTANCE module = static_cast<HINSTANCE>(instance);
+        RegisterToolClass(module, kPivotTestClass, PivotProcedure);
+        HWND window = CreateWindowExA(0, kPivotTestClass, nullptr, WS_POPUP, CW_USEDEFAULT, CW_USEDEFAULT,
+                                      CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, module, nullptr);
+        if (window != nullptr) ShowWindow(window, SW_SHOWMAXIMIZED);
+        return 1;
+      },
+      1);
 }

@@ -33,7 +33,8 @@ struct ToolArguments {
 
 // Starts a tool of KIND; the caller's message loop runs it from here. A tool
 // whose state or window cannot be made is destroyed at once, which hands the
-// port back to the driver. Always 1, the exports' result.
+// port back to the driver. Always 1, the exports' result, also when an
+// exception ends the start.
 int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments);
 
 }  // namespace screen
