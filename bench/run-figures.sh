@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/figures}"
 programs=(bench_framing bench_screen_arithmetic bench_draw_report bench_report_latency bench_idle_cpu
-          bench_command_durations bench_memory_growth)
+          bench_command_durations bench_memory_growth bench_daemon)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTRIX_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"

@@ -6,8 +6,11 @@
 namespace vantrixd {
 namespace {
 
-// How long one read waits for the first byte: the longest a stop waits.
-constexpr DWORD kReadWait = 50;
+// How long one read waits for its first byte before it is issued again. A
+// stop does not wait for it: it ends the read at once.
+constexpr DWORD kReadWait = 10000;
+// After a failed read (a tty that went away), the pause before the next.
+constexpr DWORD kRetryPause = 100;
 
 // The controller's line: 9600 baud, 8 data bits, no parity, one stop bit, no
 // handshake; reads return with the first bytes there are.
@@ -54,35 +57,55 @@ class ReportSink : public FrameSink {
 
 std::unique_ptr<ControllerLine> ControllerLine::Open(const std::string& portName, ReportHandler handler) {
   const std::string path = "\\\\.\\" + portName;
-  HANDLE port = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE port =
+      CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
   if (port == INVALID_HANDLE_VALUE || port == nullptr) return nullptr;
   SetControllerLine(port);
   return std::unique_ptr<ControllerLine>(new ControllerLine(port, std::move(handler)));
 }
 
-ControllerLine::ControllerLine(HANDLE port, ReportHandler handler) : port_(port), handler_(std::move(handler)) {
+ControllerLine::ControllerLine(HANDLE port, ReportHandler handler)
+    : port_(port),
+      handler_(std::move(handler)),
+      readDone_(CreateEventA(nullptr, TRUE, FALSE, nullptr)),
+      stop_(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
   reader_ = std::thread([this] { Read(); });
 }
 
 ControllerLine::~ControllerLine() {
-  stop_ = true;
+  SetEvent(stop_);
   reader_.join();
   CloseHandle(port_);
+  CloseHandle(readDone_);
+  CloseHandle(stop_);
 }
 
+// Overlapped reads, each waited for together with the stop, so that the
+// thread sleeps while the line is silent and a stop ends it at once.
 void ControllerLine::Read() {
   FrameAssembler framing;
   ReportSink sink(handler_);
   BYTE buffer[64];
-  while (!stop_) {
+  const HANDLE waits[2] = {stop_, readDone_};
+  for (;;) {
+    OVERLAPPED overlapped = {};
+    overlapped.hEvent = readDone_;
     DWORD count = 0;
-    if (!ReadFile(port_, buffer, sizeof buffer, &count, nullptr)) {
-      // A line that fails (a tty that went away) is tried again after the
-      // read wait, so that a stop is still seen in time.
-      Sleep(kReadWait);
-      continue;
+    BOOL done = ReadFile(port_, buffer, sizeof buffer, &count, &overlapped);
+    if (!done && GetLastError() == ERROR_IO_PENDING) {
+      if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0) {
+        CancelIo(port_);
+        GetOverlappedResult(port_, &overlapped, &count, TRUE);
+        return;
+      }
+      done = GetOverlappedResult(port_, &overlapped, &count, TRUE);
     }
-    framing.Feed(buffer, count, sink);
+    if (done) {
+      framing.Feed(buffer, count, sink);
+    } else if (WaitForSingleObject(stop_, kRetryPause) == WAIT_OBJECT_0) {
+      return;
+    }
+    if (WaitForSingleObject(stop_, 0) == WAIT_OBJECT_0) return;
   }
 }
 

@@ -4,7 +4,6 @@
 // cut into frames by the library's framing and every touch report handed on.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,7 +32,8 @@ class ControllerLine {
 
   HANDLE port_;
   ReportHandler handler_;
-  std::atomic<bool> stop_{false};
+  HANDLE readDone_;  // the OVERLAPPED's event of the read in progress
+  HANDLE stop_;      // set to end the reader
   std::thread reader_;
 };
 
