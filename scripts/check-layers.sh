@@ -22,6 +22,7 @@ declare -A may=(
   [driver]="screen link messages framework platform exports"
   [testbed]="platform exports"
   [tools]="testbed platform exports"
+  [daemon]="screen link framework testbed platform exports"
 )
 
 # layer_of PATH: the layer a repository-relative path belongs to.
@@ -72,7 +73,7 @@ while IFS= read -r file; do
       failures=$((failures + 1))
     fi
   done < "$file"
-done < <(find driver link screen messages framework platform testbed tools include \
+done < <(find driver link screen messages framework platform testbed tools daemon include \
            -type f \( -name '*.h' -o -name '*.cpp' -o -name '*.c' \) | sort)
 
 if [ "$failures" -ne 0 ]; then
