@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kReports = 200000;
 
-screen::DevicePanelParameter Panel() {
-  screen::DevicePanelParameter panel{};
+screen::PanelRecord Panel() {
+  screen::PanelRecord panel{};
   panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
   return panel;
 }
@@ -35,7 +35,7 @@ int main() {
   const auto panel = Panel();
   const screen::PanelMapping mapping(panel);
   const screen::EdgeStretch stretch = {5, 5, 5, 5};
-  const screen::FilterCoefficients filter = {{1, 2, 3, 4}, 8, 1, 64, 1};
+  const FilterCoefficients filter = {1, 2, 3, 4, 8, 1, 64, 1};
   screen::SmoothingState smoothing;
   RECT client;
   GetClientRect(window, &client);

@@ -16,8 +16,8 @@ namespace {
 using screen::PanelPoint;
 
 // A panel measured a little off the frame, as a real one is, in report units.
-screen::DevicePanelParameter MeasuredPanel(bool grid) {
-  screen::DevicePanelParameter panel{};
+screen::PanelRecord MeasuredPanel(bool grid) {
+  screen::PanelRecord panel{};
   panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
   panel.gridCorners = {{{120, 100}, {1935, 105}, {1948, 1955}, {95, 1950}}};
   if (grid) {
@@ -65,7 +65,7 @@ BENCHMARK(GridFitPerPoint);
 void DrawTestReportArithmetic(benchmark::State& state) {
   const screen::PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
   const auto stroke = Stroke();
-  const screen::FilterCoefficients filter = {{1, 2, 3, 4}, 8, 1, 64, 1};
+  const FilterCoefficients filter = {1, 2, 3, 4, 8, 1, 64, 1};
   const RECT client = {0, 0, 1024, 768};
   screen::SmoothingState smoothing;
   size_t i = 0;

@@ -92,7 +92,7 @@ void CheckDescription(int fd) {
 }
 
 // Where the draw test puts a stationary touch at RAW under RECORD.
-POINT Expected(const screen::DevicePanelParameter& record, int rawX, int rawY) {
+POINT Expected(const screen::PanelRecord& record, int rawX, int rawY) {
   const screen::PanelMapping mapping(record);
   const screen::EdgeStretch stretch{100, 100, 100, 100};
   POINT p = screen::ToClient(mapping.Calibrated({rawX * 32, rawY * 32}, stretch), 0, RECT{0, 0, kWidth, kHeight});
@@ -158,7 +158,7 @@ std::vector<Touch> ReadTouches(int fd, size_t count) {
   return touches;
 }
 
-void RunRecord(int fd, const char* name, const screen::DevicePanelParameter& record) {
+void RunRecord(int fd, const char* name, const screen::PanelRecord& record) {
   DevicePanelParameter bytes;
   std::memcpy(&bytes, &record, sizeof bytes);
   Check(SetDevicePanelParameter(&bytes) == 1, std::string(name) + ": the record is taken");
@@ -193,10 +193,10 @@ int main() {
 
   // Uncalibrated: the raw range's own corners. Calibrated: a panel mounted
   // off-centre and a little skewed, as a four-point run would measure it.
-  screen::DevicePanelParameter uncalibrated{};
+  screen::PanelRecord uncalibrated{};
   uncalibrated.deviceIndex = kDevice;
   uncalibrated.fourPointCorners = {{{0, 0}, {2047, 0}, {2047, 2047}, {0, 2047}}};
-  screen::DevicePanelParameter calibrated{};
+  screen::PanelRecord calibrated{};
   calibrated.deviceIndex = kDevice;
   calibrated.fourPointCorners = {{{180, 140}, {1890, 210}, {1850, 1930}, {150, 1880}}};
   RunRecord(fd, "uncalibrated", uncalibrated);

@@ -41,13 +41,13 @@ InputDeviceSpec TouchScreen::Spec() const {
 std::vector<InputEvent> TouchScreen::Report(bool touching, uint32_t packed, const TouchSettings& settings, int32_t* x,
                                             int32_t* y) {
   if (!mapped_ || std::memcmp(mappedPanel_, settings.panel, sizeof mappedPanel_) != 0) {
-    screen::DevicePanelParameter panel;
+    screen::PanelRecord panel;
     std::memcpy(&panel, settings.panel, sizeof panel);
     mapping_ = screen::PanelMapping(panel);
     std::memcpy(mappedPanel_, settings.panel, sizeof mappedPanel_);
     mapped_ = true;
   }
-  screen::FilterCoefficients filter;
+  FilterCoefficients filter;
   std::memcpy(&filter, settings.filter, sizeof filter);
   const screen::EdgeStretch stretch{settings.bound[0], settings.bound[1], settings.bound[2], settings.bound[3]};
 

@@ -214,7 +214,7 @@ namespace {
 
 }  // namespace
 
-PanelMapping::PanelMapping(const DevicePanelParameter& panel)
+PanelMapping::PanelMapping(const PanelRecord& panel)
     : grid_((panel.flags & PANEL_FLAG_25PT) != 0),
       gridCorners_(panel.gridCorners, MAP_SPAN),
       fourPointCorners_(panel.fourPointCorners, MAP_SPAN) {

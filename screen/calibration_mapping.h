@@ -54,8 +54,8 @@ class CornerMapping {
 // correction (when the record has one) and the four-point corners.
 class PanelMapping {
  public:
-  PanelMapping() : PanelMapping(DevicePanelParameter{}) {}
-  explicit PanelMapping(const DevicePanelParameter& panel);
+  PanelMapping() : PanelMapping(PanelRecord{}) {}
+  explicit PanelMapping(const PanelRecord& panel);
 
   // A point in report units through the record's 25-point correction when it
   // has one (PANEL_FLAG_25PT): mapped through gridCorners, then corrected.

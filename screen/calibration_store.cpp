@@ -7,8 +7,8 @@ namespace {
 
 // Re-reads the driver's record into PANEL; PANEL keeps its contents when the
 // read fails.
-bool Reread(DevicePanelParameter& panel, PanelRecordStore& store) {
-  DevicePanelParameter fresh = panel;
+bool Reread(PanelRecord& panel, PanelRecordStore& store) {
+  PanelRecord fresh = panel;
   if (store.Read(fresh) == 0) return false;
   panel = fresh;
   return true;
@@ -16,14 +16,14 @@ bool Reread(DevicePanelParameter& panel, PanelRecordStore& store) {
 
 }  // namespace
 
-int StoreFourPointResult(DevicePanelParameter& panel, const int16_t sampleX[kCornerTargets],
+int StoreFourPointResult(PanelRecord& panel, const int16_t sampleX[kCornerTargets],
                          const int16_t sampleY[kCornerTargets], PanelRecordStore& store) {
   if (!Reread(panel, store)) return 0;
   for (int k = 0; k < kCornerTargets; ++k) panel.fourPointCorners.corner[k] = {sampleX[k], sampleY[k]};
   return store.Write(panel) != 0 ? 1 : 0;
 }
 
-int StoreGridResult(DevicePanelParameter& panel, const int16_t sampleX[kGridTargets],
+int StoreGridResult(PanelRecord& panel, const int16_t sampleX[kGridTargets],
                     const int16_t sampleY[kGridTargets], PanelRecordStore& store) {
   const CornerSet measured = {{{sampleX[0], sampleY[0]},
                                {sampleX[4], sampleY[4]},

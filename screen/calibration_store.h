@@ -11,8 +11,8 @@ class PanelRecordStore {
  public:
   virtual ~PanelRecordStore() = default;
   // Fills RECORD for the device of RECORD.deviceIndex.
-  virtual int Read(DevicePanelParameter& record) = 0;
-  virtual int Write(const DevicePanelParameter& record) = 0;
+  virtual int Read(PanelRecord& record) = 0;
+  virtual int Write(const PanelRecord& record) = 0;
 };
 
 // Four measured corners (bottom-left, bottom-right, top-right, top-left), 16-bit,
@@ -20,13 +20,13 @@ class PanelRecordStore {
 // device. Returns 1 when the record was re-read and written; when the re-read
 // fails nothing is written (a record built from stale data would wipe the
 // driver's) and the result is 0, as it is when the write fails.
-int StoreFourPointResult(DevicePanelParameter& panel, const int16_t sampleX[kCornerTargets],
+int StoreFourPointResult(PanelRecord& panel, const int16_t sampleX[kCornerTargets],
                          const int16_t sampleY[kCornerTargets], PanelRecordStore& store);
 
 // 25 measured grid points, in target order: the grid corners, the 50
 // corrections and PANEL_FLAG_25PT, with fourPointCorners reset to the frame's
 // own corners. Result as StoreFourPointResult.
-int StoreGridResult(DevicePanelParameter& panel, const int16_t sampleX[kGridTargets],
+int StoreGridResult(PanelRecord& panel, const int16_t sampleX[kGridTargets],
                     const int16_t sampleY[kGridTargets], PanelRecordStore& store);
 
 }  // namespace screen

@@ -19,7 +19,7 @@ struct CalibrationWindow {
   // The run WINDOW works on, or none (a 4-point window without its tool).
   std::optional<RunFields> (*runOf)(HWND window);
   // Writes the measurements to the driver's record; 1 when stored.
-  int (*store)(DevicePanelParameter& panel, const int16_t* sampleX, const int16_t* sampleY,
+  int (*store)(PanelRecord& panel, const int16_t* sampleX, const int16_t* sampleY,
                PanelRecordStore& store);
   MouseModeWindow* mouseMode;
   // Divisor of the crosses' positions in the client area (2047 or 2048).

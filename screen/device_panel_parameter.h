@@ -29,23 +29,25 @@ constexpr uint16_t PANEL_FLAG_25PT = 0x0001;
 constexpr int kGridSide = 5;
 constexpr int kGridTargets = kGridSide * kGridSide;
 
-struct DevicePanelParameter {
+// The driver's panel record as the library reads it, field by field; callers
+// see the same 300 bytes as the opaque DevicePanelParameter of Vantrix.h.
+struct PanelRecord {
   int32_t deviceIndex;
-  CornerSet fourPointCorners;  // measured corners (raw, or grid-corrected)
-  uint8_t reserved36[28];      // carried unchanged
-  uint16_t flags;              // bit 0: PANEL_FLAG_25PT
-  uint16_t reserved66;         // carried unchanged
-  CornerSet gridCorners;       // raw positions at grid targets 0, 4, 24, 20
+  CornerSet fourPointCorners;        // measured corners (raw, or grid-corrected)
+  uint8_t reserved36[28];            // carried unchanged
+  uint16_t flags;                    // bit 0: PANEL_FLAG_25PT
+  uint16_t reserved66;               // carried unchanged
+  CornerSet gridCorners;             // raw positions at grid targets 0, 4, 24, 20
   int32_t gridDeltaX[kGridTargets];  // node (column c, row r) at c * kGridSide + r
   int32_t gridDeltaY[kGridTargets];
 };
 
-static_assert(sizeof(DevicePanelParameter) == 300, "the driver exchanges 300 bytes");
-static_assert(offsetof(DevicePanelParameter, fourPointCorners) == 4, "record layout");
-static_assert(offsetof(DevicePanelParameter, flags) == 64, "record layout");
-static_assert(offsetof(DevicePanelParameter, gridCorners) == 68, "record layout");
-static_assert(offsetof(DevicePanelParameter, gridDeltaX) == 100, "record layout");
-static_assert(offsetof(DevicePanelParameter, gridDeltaY) == 200, "record layout");
+static_assert(sizeof(PanelRecord) == 300, "the driver exchanges 300 bytes");
+static_assert(offsetof(PanelRecord, fourPointCorners) == 4, "record layout");
+static_assert(offsetof(PanelRecord, flags) == 64, "record layout");
+static_assert(offsetof(PanelRecord, gridCorners) == 68, "record layout");
+static_assert(offsetof(PanelRecord, gridDeltaX) == 100, "record layout");
+static_assert(offsetof(PanelRecord, gridDeltaY) == 200, "record layout");
 
 constexpr int32_t CAL_LOW = 102;
 constexpr int32_t CAL_HIGH = 1945;

@@ -30,18 +30,10 @@ struct DrawTestState : ToolData {
 };
 
 // Shared by every draw-test window; all zeros until the driver fills them.
-::FilterCoefficients g_filter;
+FilterCoefficients g_filter;
 ::BoundCoefficients g_bound;
 int g_idleTicks = 0;
 MouseModeWindow g_mouseMode;
-
-FilterCoefficients Smoothing() {
-  return {{g_filter.oldestWeight, g_filter.secondOldestWeight, g_filter.secondNewestWeight, g_filter.newestStartWeight},
-          g_filter.newestMaxWeight,
-          g_filter.newestMinWeight,
-          g_filter.movementThreshold,
-          g_filter.enabled};
-}
 
 EdgeStretch Stretch() { return {g_bound.lowXPercent, g_bound.highXPercent, g_bound.highYPercent, g_bound.lowYPercent}; }
 
@@ -114,7 +106,7 @@ void Report(HWND window, WPARAM wParam, LPARAM lParam) {
   if (s == nullptr) return;
   const bool touching = wParam != 0;
   int32_t x = LOWORD(lParam), y = HIWORD(lParam);
-  SmoothPoint(s->smoothing, Smoothing(), touching, x, y);
+  SmoothPoint(s->smoothing, g_filter, touching, x, y);
   const RECT client = ClientOf(window);
   const POINT p = ToClient(tool->mapping.Calibrated({x, y}, Stretch()), tool->rotation, client);
 

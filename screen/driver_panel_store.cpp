@@ -4,13 +4,13 @@
 
 namespace screen {
 
-static_assert(sizeof(::DevicePanelParameter) == sizeof(DevicePanelParameter), "one record, two views");
+static_assert(sizeof(::DevicePanelParameter) == sizeof(PanelRecord), "one record, two views");
 
-int DriverPanelStore::Read(DevicePanelParameter& record) {
+int DriverPanelStore::Read(PanelRecord& record) {
   return GetDevicePanelParameter(reinterpret_cast<::DevicePanelParameter*>(&record));
 }
 
-int DriverPanelStore::Write(const DevicePanelParameter& record) {
+int DriverPanelStore::Write(const PanelRecord& record) {
   return SetDevicePanelParameter(reinterpret_cast<const ::DevicePanelParameter*>(&record));
 }
 

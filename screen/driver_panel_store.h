@@ -7,8 +7,8 @@ namespace screen {
 
 class DriverPanelStore : public PanelRecordStore {
  public:
-  int Read(DevicePanelParameter& record) override;
-  int Write(const DevicePanelParameter& record) override;
+  int Read(PanelRecord& record) override;
+  int Write(const PanelRecord& record) override;
 };
 
 }  // namespace screen

@@ -19,7 +19,7 @@ ScreenTool::ScreenTool(int32_t device, const char* name, int pnp)
 
   std::memset(&panel, 0, sizeof panel);
   panel.deviceIndex = device;
-  DevicePanelParameter read = panel;
+  PanelRecord read = panel;
   if (DriverPanelStore().Read(read) != 0) panel = read;
   mapping = PanelMapping(panel);
 

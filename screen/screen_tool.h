@@ -61,7 +61,7 @@ class ScreenTool {
   }
 
   std::string portName;
-  DevicePanelParameter panel;
+  PanelRecord panel;
   PanelMapping mapping;  // prepared from panel whenever it is read
   DWORD rotation = 0;
   CPort* port = nullptr;

@@ -13,11 +13,12 @@ struct Axis {
 };
 
 void StartStroke(Axis axis, const FilterCoefficients& c, int32_t sample) {
+  const int32_t initialWeights[4] = {c.oldestWeight, c.secondOldestWeight, c.secondNewestWeight, c.newestStartWeight};
   int32_t sum = 0;
   for (int i = 0; i < 4; ++i) {
     axis.history[i] = sample;
-    axis.weights[i] = c.initialWeights[i];
-    sum = Add(sum, c.initialWeights[i]);
+    axis.weights[i] = initialWeights[i];
+    sum = Add(sum, initialWeights[i]);
   }
   *axis.weightSum = sum;
 }
@@ -27,12 +28,12 @@ int32_t Smooth(Axis axis, const FilterCoefficients& c, int newest, bool strokeGo
   int64_t d = int64_t{axis.history[newest]} - previous;
   if (d < 0) d = -d;
   int32_t& newestWeight = axis.weights[3];
-  if (d > c.threshold) {
-    if (newestWeight < c.largestWeight) {
+  if (d > c.movementThreshold) {
+    if (newestWeight < c.newestMaxWeight) {
       ++newestWeight;
       *axis.weightSum = Add(*axis.weightSum, 1);
     }
-  } else if (newestWeight > c.smallestWeight) {
+  } else if (newestWeight > c.newestMinWeight) {
     --newestWeight;
     *axis.weightSum = Add(*axis.weightSum, -1);
   }

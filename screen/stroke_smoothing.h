@@ -5,16 +5,14 @@
 
 #include <cstdint>
 
+#include "Vantrix.h"
+
 namespace screen {
 
-// The driver's filter settings, 8 signed 32-bit values in this order.
-struct FilterCoefficients {
-  int32_t initialWeights[4];  // oldest sample first
-  int32_t largestWeight;      // the newest sample's weight at most
-  int32_t smallestWeight;     // the newest sample's weight at least
-  int32_t threshold;          // movement between samples that counts as fast
-  int32_t enabled;            // 0: no smoothing
-};
+// The driver's filter settings are the callers' FilterCoefficients record: the
+// four starting weights (oldest sample first), the newest sample's weight at
+// most and at least, the movement between samples that counts as fast, and 0
+// for no smoothing.
 static_assert(sizeof(FilterCoefficients) == 32, "the driver exchanges 32 bytes");
 
 // Filter state of one stroke; both axes share filterIndex.

@@ -34,7 +34,7 @@ class DaemonWithController : public DaemonTest {
 
   // The calibration frame's own corners as the four-point calibration.
   static DevicePanelParameter FrameRecord() {
-    screen::DevicePanelParameter record{};
+    screen::PanelRecord record{};
     record.deviceIndex = kDevice;
     record.fourPointCorners = screen::kFrameCorners;
     DevicePanelParameter bytes;

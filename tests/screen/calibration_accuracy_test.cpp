@@ -71,7 +71,7 @@ TEST_F(CalibrationAccuracyTest, FourThenTwentyFivePointsBringTouchesOntoTheFinge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    screen::DevicePanelParameter uncalibrated = PatternedRecord(kDevice);
+    screen::PanelRecord uncalibrated = PatternedRecord(kDevice);
     uncalibrated.flags = 0;
     uncalibrated.fourPointCorners = screen::kFrameCorners;
     driver->setPanelRecord(kDevice, BytesOf(uncalibrated));

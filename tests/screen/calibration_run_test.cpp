@@ -12,7 +12,7 @@
 namespace screen_test {
 namespace {
 
-using screen::DevicePanelParameter;
+using screen::PanelRecord;
 
 class CalibrationRunTest : public ToolTest, public ::testing::WithParamInterface<const CalibrationKind*> {
  protected:
@@ -32,12 +32,12 @@ class CalibrationRunTest : public ToolTest, public ::testing::WithParamInterface
       if (r.code == vx::testbed::palmlink::kSetDevicePanelParameter) return true;
     return false;
   }
-  void ExpectEndedWithoutStoring(const DevicePanelParameter& before) {
+  void ExpectEndedWithoutStoring(const PanelRecord& before) {
     EXPECT_EQ(WaitForNotification(), 0);
     EXPECT_EQ(notifications().size(), 1u);
     EXPECT_EQ(Tool(kind().className), nullptr);
     EXPECT_FALSE(SetRequested());
-    const DevicePanelParameter after = DriverRecord();
+    const PanelRecord after = DriverRecord();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
     EXPECT_TRUE(driver->holdsPort(kDevice));
     EXPECT_EQ(driver->reconnects(kDevice), 1);
@@ -66,7 +66,7 @@ TEST_P(CalibrationRunTest, FortyNineReportsAreNotEnoughFiftyAre) {
   for (int k = 1; k < kind().targets; ++k) TouchTarget(k);
   EXPECT_EQ(WaitForNotification(), 1);
   const vx::testbed::RawPoint raw = finger->RawAt(first.x + 6, first.y - 4);
-  const DevicePanelParameter r = DriverRecord();
+  const PanelRecord r = DriverRecord();
   const screen::PanelPoint measured = kind().targets == 4 ? r.fourPointCorners.corner[0] : r.gridCorners.corner[0];
   EXPECT_EQ(measured.x, raw.x);
   EXPECT_EQ(measured.y, raw.y);
@@ -84,7 +84,7 @@ TEST_P(CalibrationRunTest, EscapeOrRightButtonEndsTheRunWithoutStoring) {
   for (const Cancel& c : cases) {
     SCOPED_TRACE(c.name);
     driver->setPanelRecord(kDevice, BytesOf(PatternedRecord(kDevice)));
-    const DevicePanelParameter before = DriverRecord();
+    const PanelRecord before = DriverRecord();
     const int reconnectsBefore = driver->reconnects(kDevice);
     HWND window = StartTool();
     for (int k = 0; k < c.targetsDone; ++k) TouchTarget(k);
@@ -100,7 +100,7 @@ TEST_P(CalibrationRunTest, EscapeOrRightButtonEndsTheRunWithoutStoring) {
     EXPECT_EQ(WaitForNotification(), 0);
     EXPECT_EQ(Tool(kind().className), nullptr);
     EXPECT_EQ(Beeps(), beeps + (c.rightButton ? 1 : 0));
-    const DevicePanelParameter after = DriverRecord();
+    const PanelRecord after = DriverRecord();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
     EXPECT_TRUE(driver->holdsPort(kDevice));
     EXPECT_EQ(driver->reconnects(kDevice), reconnectsBefore + 1);
@@ -124,7 +124,7 @@ TEST_P(CalibrationRunTest, ACancelledRunStartsAgainAtTheFirstTarget) {
 
 TEST_P(CalibrationRunTest, HundredTicksWithoutAReleaseEndTheRun) {
   driver->setPanelRecord(kDevice, BytesOf(PatternedRecord(kDevice)));
-  const DevicePanelParameter before = DriverRecord();
+  const PanelRecord before = DriverRecord();
   HWND window = StartTool();
   Ticks(window, 1, 60);
   TouchTarget(0);  // an accepted touch: the count starts again
@@ -225,14 +225,14 @@ TEST_P(CalibrationRunTest, AFailedStoreIsReportedAsNotStored) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     driver->setPanelRecord(kDevice, BytesOf(PatternedRecord(kDevice)));
-    const DevicePanelParameter before = DriverRecord();
+    const PanelRecord before = DriverRecord();
     driver->ClearLog();
     StartTool();
     driver->SetFault(c.code, PalmlinkFault{PalmlinkFault::Kind::kFail, 0, ERROR_GEN_FAILURE});
     for (int k = 0; k < kind().targets; ++k) TouchTarget(k);
     EXPECT_EQ(WaitForNotification(), 0);
     EXPECT_EQ(SetRequested(), c.setExpected);
-    const DevicePanelParameter after = DriverRecord();
+    const PanelRecord after = DriverRecord();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
     driver->ClearFaults();
     ClearNotifications();

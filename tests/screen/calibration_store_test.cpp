@@ -20,19 +20,19 @@ class FakeStore : public PanelRecordStore {
     record.deviceIndex = 2;
     record.flags = 0xA5A4;  // bit 0 clear, others set
   }
-  int Read(DevicePanelParameter& r) override {
+  int Read(PanelRecord& r) override {
     ++reads;
     if (failRead || r.deviceIndex != record.deviceIndex) return 0;
     r = record;
     return 1;
   }
-  int Write(const DevicePanelParameter& r) override {
+  int Write(const PanelRecord& r) override {
     ++writes;
     if (failWrite) return 0;
     record = r;
     return 1;
   }
-  DevicePanelParameter record;
+  PanelRecord record;
   bool failRead = false;
   bool failWrite = false;
   int reads = 0;
@@ -40,22 +40,22 @@ class FakeStore : public PanelRecordStore {
 };
 
 // A tool's stale copy: right device, contents unlike the driver's.
-DevicePanelParameter StaleCopy(int32_t device) {
-  DevicePanelParameter p;
+PanelRecord StaleCopy(int32_t device) {
+  PanelRecord p;
   std::memset(&p, 0, sizeof p);
   p.deviceIndex = device;
   return p;
 }
 
-bool SameBytes(const DevicePanelParameter& a, const DevicePanelParameter& b, size_t from, size_t to) {
+bool SameBytes(const PanelRecord& a, const PanelRecord& b, size_t from, size_t to) {
   return std::memcmp(reinterpret_cast<const uint8_t*>(&a) + from, reinterpret_cast<const uint8_t*>(&b) + from,
                      to - from) == 0;
 }
 
 TEST(StoreFourPointResult, WritesTheCornersInOrderAndNothingElse) {
   FakeStore store;
-  const DevicePanelParameter before = store.record;
-  DevicePanelParameter panel = StaleCopy(2);
+  const PanelRecord before = store.record;
+  PanelRecord panel = StaleCopy(2);
   const int16_t sx[4] = {98, 1950, 1940, -5};
   const int16_t sy[4] = {110, 97, 1949, 1951};
 
@@ -71,15 +71,15 @@ TEST(StoreFourPointResult, WritesTheCornersInOrderAndNothingElse) {
 
 TEST(StoreGridResult, PerfectTargetsStoreZeroCorrections) {
   FakeStore store;
-  const DevicePanelParameter before = store.record;
-  DevicePanelParameter panel = StaleCopy(2);
+  const PanelRecord before = store.record;
+  PanelRecord panel = StaleCopy(2);
   int16_t sx[25], sy[25];
   for (int i = 0; i < 25; ++i) {
     sx[i] = static_cast<int16_t>(GridTarget(i).x);
     sy[i] = static_cast<int16_t>(GridTarget(i).y);
   }
   ASSERT_EQ(StoreGridResult(panel, sx, sy, store), 1);
-  const DevicePanelParameter& r = store.record;
+  const PanelRecord& r = store.record;
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(r.fourPointCorners.corner[k].x, kFrameCorners.corner[k].x);
     EXPECT_EQ(r.fourPointCorners.corner[k].y, kFrameCorners.corner[k].y);
@@ -98,7 +98,7 @@ TEST(StoreGridResult, PerfectTargetsStoreZeroCorrections) {
 
 TEST(StoreGridResult, CorrectionsAreColumnMajorWithSign) {
   FakeStore store;
-  DevicePanelParameter panel = StaleCopy(2);
+  PanelRecord panel = StaleCopy(2);
   int16_t sx[25], sy[25];
   for (int i = 0; i < 25; ++i) {
     sx[i] = static_cast<int16_t>(GridTarget(i).x);
@@ -138,8 +138,8 @@ TEST(CalibrationStore, FailuresAreReportedAndNeverWipeTheRecord) {
       FakeStore store;
       store.failRead = c.failRead;
       store.failWrite = c.failWrite;
-      const DevicePanelParameter before = store.record;
-      DevicePanelParameter panel = StaleCopy(c.device);
+      const PanelRecord before = store.record;
+      PanelRecord panel = StaleCopy(c.device);
       const int result = grid ? StoreGridResult(panel, sx, sy, store) : StoreFourPointResult(panel, sx, sy, store);
       EXPECT_EQ(result, 0) << c.name << (grid ? " grid" : " four");
       EXPECT_EQ(store.writes, c.expectedWrites) << c.name;

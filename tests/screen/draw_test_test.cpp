@@ -59,7 +59,7 @@ class DrawTestTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    screen::DevicePanelParameter record = PatternedRecord(kDevice);
+    screen::PanelRecord record = PatternedRecord(kDevice);
     record.flags = 0;
     record.fourPointCorners = screen::kFrameCorners;
     driver->setPanelRecord(kDevice, BytesOf(record));

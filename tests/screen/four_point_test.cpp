@@ -11,7 +11,7 @@
 namespace screen_test {
 namespace {
 
-using screen::DevicePanelParameter;
+using screen::PanelRecord;
 
 class FourPointTest : public ToolTest {
  protected:
@@ -33,7 +33,7 @@ class FourPointOnEveryAttachment : public FourPointTest, public ::testing::WithP
 
 TEST_P(FourPointOnEveryAttachment, FourCornersAreStoredInOrder) {
   driver->setPanelRecord(kDevice, BytesOf(PatternedRecord(kDevice)));
-  const DevicePanelParameter before = DriverRecord();
+  const PanelRecord before = DriverRecord();
   finger->SetDistortion({25, -30, 0.9, 0.95, 2.0, false, 0});
   StartTool();
   EXPECT_FALSE(driver->holdsPort(kDevice));
@@ -41,7 +41,7 @@ TEST_P(FourPointOnEveryAttachment, FourCornersAreStoredInOrder) {
   EXPECT_EQ(WaitForNotification(), 1);
   EXPECT_EQ(Beeps(), 4);
 
-  const DevicePanelParameter after = DriverRecord();
+  const PanelRecord after = DriverRecord();
   for (int k = 0; k < 4; ++k) {
     const vx::testbed::RawPoint raw = finger->RawAt(kFourPoint.Cross(k).x, kFourPoint.Cross(k).y);
     EXPECT_EQ(after.fourPointCorners.corner[k].x, raw.x) << k;
@@ -80,7 +80,7 @@ TEST_F(FourPointTest, SamplesPassThroughAnExistingGridCorrection) {
   } cases[] = {{"no 25-point correction", false, 102}, {"corrections of 10", true, 92}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DevicePanelParameter record = PatternedRecord(kDevice);
+    PanelRecord record = PatternedRecord(kDevice);
     record.flags = c.grid ? 0x0001 : 0x0000;
     record.gridCorners = screen::kFrameCorners;
     for (int n = 0; n < 25; ++n) record.gridDeltaX[n] = record.gridDeltaY[n] = 10;

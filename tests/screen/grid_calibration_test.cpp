@@ -11,7 +11,7 @@
 namespace screen_test {
 namespace {
 
-using screen::DevicePanelParameter;
+using screen::PanelRecord;
 
 class GridCalibrationTest : public ToolTest {
  protected:
@@ -26,7 +26,7 @@ class GridCalibrationTest : public ToolTest {
 };
 
 TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
-  DevicePanelParameter record = PatternedRecord(kDevice);
+  PanelRecord record = PatternedRecord(kDevice);
   driver->setPanelRecord(kDevice, BytesOf(record));
   StartTool();
   for (int k = 0; k < 25; ++k) {
@@ -42,7 +42,7 @@ TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
   }
   EXPECT_EQ(WaitForNotification(), 1);
 
-  const DevicePanelParameter r = DriverRecord();
+  const PanelRecord r = DriverRecord();
   for (int k = 0; k < 4; ++k) {
     EXPECT_EQ(r.fourPointCorners.corner[k].x, screen::kFrameCorners.corner[k].x);
     EXPECT_EQ(r.fourPointCorners.corner[k].y, screen::kFrameCorners.corner[k].y);
@@ -60,7 +60,7 @@ TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
 }
 
 TEST_F(GridCalibrationTest, MeasuresRawEvenWithACorrectionInPlace) {
-  DevicePanelParameter record = PatternedRecord(kDevice);
+  PanelRecord record = PatternedRecord(kDevice);
   record.flags = 1;
   record.gridCorners = {{{300, 300}, {1700, 250}, {1800, 1800}, {200, 1750}}};
   for (int n = 0; n < 25; ++n) record.gridDeltaX[n] = record.gridDeltaY[n] = 40;
@@ -69,7 +69,7 @@ TEST_F(GridCalibrationTest, MeasuresRawEvenWithACorrectionInPlace) {
   StartTool();
   for (int k = 0; k < 25; ++k) TouchTarget(k);
   EXPECT_EQ(WaitForNotification(), 1);
-  const DevicePanelParameter r = DriverRecord();
+  const PanelRecord r = DriverRecord();
   const int corners[] = {0, 4, 24, 20};
   for (int k = 0; k < 4; ++k) {
     const vx::testbed::RawPoint raw = finger->RawAt(kGrid.Exact(corners[k]).x, kGrid.Exact(corners[k]).y);
@@ -88,7 +88,7 @@ TEST_F(GridCalibrationTest, ABentPanelStoresItsBendAtTheInnerNodes) {
   StartTool();
   for (int k = 0; k < 25; ++k) TouchTarget(k);
   EXPECT_EQ(WaitForNotification(), 1);
-  const DevicePanelParameter r = DriverRecord();
+  const PanelRecord r = DriverRecord();
   // The bulge pushes the left inner column left (negative), the right one right.
   const int column1Row2 = 1 * 5 + 2, column3Row2 = 3 * 5 + 2, centre = 2 * 5 + 2;
   EXPECT_LT(r.gridDeltaX[column1Row2], -15);

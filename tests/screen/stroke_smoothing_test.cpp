@@ -7,7 +7,7 @@
 namespace screen {
 namespace {
 
-constexpr FilterCoefficients kDefaults = {{4, 4, 4, 12}, 36, 1, 256, 1};
+constexpr FilterCoefficients kDefaults = {4, 4, 4, 12, 36, 1, 256, 1};
 
 struct Stroke {
   SmoothingState state;
@@ -59,9 +59,9 @@ TEST(SmoothPoint, PointsPassUnchangedWhenTheFilterCannotAct) {
     const char* name;
     FilterCoefficients coefficients;
   } cases[] = {
-      {"switched off", {{4, 4, 4, 12}, 36, 1, 256, 0}},
-      {"weights add up to 0", {{0, 0, 0, 0}, 0, 0, 256, 1}},
-      {"weights cancel", {{3, -2, -2, 1}, 1, 1, 256, 1}},
+      {"switched off", {4, 4, 4, 12, 36, 1, 256, 0}},
+      {"weights add up to 0", {0, 0, 0, 0, 0, 0, 256, 1}},
+      {"weights cancel", {3, -2, -2, 1, 1, 1, 256, 1}},
   };
   for (const Case& c : cases) {
     Stroke s;

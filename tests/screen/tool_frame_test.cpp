@@ -34,7 +34,7 @@ const FullScreenTool kFullScreenTools[] = {{"Calibration4Points", Do4PtsCalibrat
 // The driver's record of the device with its corners on the frame and no
 // 25-point correction, and its filter passing every report.
 void UseFrameRecord(vx::testbed::ScopedPalmlinkDriver& driver) {
-  screen::DevicePanelParameter record = PatternedRecord(kDevice);
+  screen::PanelRecord record = PatternedRecord(kDevice);
   record.flags = 0;
   record.fourPointCorners = screen::kFrameCorners;
   driver->setPanelRecord(kDevice, BytesOf(record));

@@ -51,7 +51,7 @@ class XCalibration : public XToolTest, public ::testing::WithParamInterface<cons
 
 TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
   const Calibration& kind = *GetParam();
-  const screen::DevicePanelParameter before = DriverRecord();
+  const screen::PanelRecord before = DriverRecord();
   ASSERT_EQ(kind.start(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
   HWND window = Tool(kind.className);
   ASSERT_NE(window, nullptr);
@@ -89,7 +89,7 @@ TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
   EXPECT_EQ(WaitForNotification(), 1);
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 
-  const screen::DevicePanelParameter after = DriverRecord();
+  const screen::PanelRecord after = DriverRecord();
   if (kind.targets == 4) {
     for (int k = 0; k < 4; ++k) {
       const vx::testbed::RawPoint raw = finger->RawAt(Cross(k).x, Cross(k).y);
@@ -126,7 +126,7 @@ TEST_F(XToolTest, EscapeAndTheRightButtonEndTheTools) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearNotifications();
-    const screen::DevicePanelParameter before = DriverRecord();
+    const screen::PanelRecord before = DriverRecord();
     const int beeps = Beeps();
     if (std::strcmp(c.className, "Calibration4Points") == 0) {
       Do4PtsCalibration(instance(), port(), kDevice, 0, receiver(), kDoneMessage);
@@ -148,7 +148,7 @@ TEST_F(XToolTest, EscapeAndTheRightButtonEndTheTools) {
     EXPECT_EQ(WaitForNotification(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     EXPECT_EQ(Beeps(), beeps + c.beeps);
-    const screen::DevicePanelParameter after = DriverRecord();
+    const screen::PanelRecord after = DriverRecord();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
     EXPECT_TRUE(PumpUntil([&] { return driver->holdsPort(kDevice); }));
     ExpectNothingLeftOnScreen();
@@ -164,7 +164,7 @@ class XDrawTest : public XToolTest, public ::testing::WithParamInterface<bool> {
 
 TEST_P(XDrawTest, StrokesShownAndQuitClickedWithTheMouse) {
   // Calibrated to the frame's corners: an undistorted finger draws where it touches.
-  screen::DevicePanelParameter record = DriverRecord();
+  screen::PanelRecord record = DriverRecord();
   record.fourPointCorners = screen::kFrameCorners;
   record.flags = 0;
   driver->setPanelRecord(kDevice, screen_test::BytesOf(record));
