@@ -5,8 +5,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build/figures}"
-programs=(bench_framing bench_screen_arithmetic bench_draw_report bench_report_latency bench_idle_cpu
-          bench_command_durations bench_memory_growth bench_daemon)
+programs=(bench_framing bench_screen_arithmetic bench_language_load bench_draw_report bench_report_latency
+          bench_idle_cpu bench_command_durations bench_memory_growth bench_daemon)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTRIX_BENCH=ON >/dev/null
 cmake --build "$build" -j "$(nproc)" --target "${programs[@]}"
@@ -16,7 +16,7 @@ echo "nproc $(nproc); $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed
 for program in "${programs[@]}"; do
   echo "== $program"
   case "$program" in
-    bench_framing | bench_screen_arithmetic) "$build/bench/$program" --benchmark_min_time=0.5 ;;
+    bench_framing | bench_screen_arithmetic | bench_language_load) "$build/bench/$program" --benchmark_min_time=0.5 ;;
     *) "$build/bench/$program" ;;
   esac
 done

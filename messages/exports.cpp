@@ -10,7 +10,7 @@ VANTRIX_API VantrixString* VANTRIX_CDECL GetMsgStringPointer(void) {
   return Guarded([] { return reinterpret_cast<VantrixString*>(LibraryMessageTable().Entries()); });
 }
 
-// Out of memory part way: the entries not reached keep their earlier texts.
+// Load throws nothing; the fence is every export's.
 VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path) {
   GuardedCall([&] { LibraryMessageTable().Load(path); });
 }

@@ -90,10 +90,18 @@ MessageTable::~MessageTable() {
   for (int index = kMessageCount - 1; index >= 0; --index) entries_[index].Empty();
 }
 
-void MessageTable::Load(const char* path) {
+void MessageTable::Load(const char* path) noexcept {
   IniFile file(path);
   for (int index = 0; index < kMessageCount; ++index) {
-    file.GetString(kMessageSection, kMessages[index].key, entries_[index], kMessages[index].defaultText);
+    const MessageEntry& entry = kMessages[index];
+    try {
+      file.GetString(kMessageSection, entry.key, entries_[index], entry.defaultText);
+    } catch (...) {  // out of memory: the default, or else the entry as it was
+      try {
+        entries_[index] = entry.defaultText;
+      } catch (...) {
+      }
+    }
   }
 }
 

@@ -24,7 +24,9 @@ class MessageTable {
 
   // Sets all 68 entries from PATH, each to the file's value or to its default;
   // nothing of an earlier language survives. The entry objects keep their addresses.
-  void Load(const char* path);
+  // Throws nothing: an entry that runs out of memory takes its default, or
+  // keeps its text when even that cannot be made.
+  void Load(const char* path) noexcept;
 
   // Address of entry 0; the same for the table's whole life.
   CString* Entries() { return entries_; }
