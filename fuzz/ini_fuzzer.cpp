@@ -1,7 +1,7 @@
 // The language file reader on arbitrary file contents: the message table is
 // loaded from them (a lookup of every one of its keys), and each entry is then
 // either its built-in default or a run of bytes taken from a single line of
-// the file.
+// the file, whose length is that of its text.
 #include <unistd.h>
 
 #include <cstdint>
@@ -43,6 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const CString& entry = table[index];
     const char* text = entry;
     const size_t length = static_cast<size_t>(entry.GetLength());
+    Require(std::strlen(text) == length);  // the text the callers read is the whole entry
     if (length == std::strlen(MessageTable::DefaultText(index)) &&
         std::memcmp(text, MessageTable::DefaultText(index), length) == 0) {
       continue;

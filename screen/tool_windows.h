@@ -15,7 +15,8 @@ namespace screen {
 void TrackToolWindow(HWND window, UINT message);
 
 // Destroys the calling thread's tool windows (each ends its tool as a
-// cancelled run). For the thread-end notification.
+// cancelled run). For the thread-end notification. The end steps send to
+// other threads' windows, which must be handling sent messages.
 void DestroyThreadToolWindows();
 
 }  // namespace screen
