@@ -48,7 +48,9 @@ static void MessageFamily(void) {
 
 /* Controller commands and working ports on PORT. */
 static void LinkFamily(const char* port) {
-  VantrixString text = {NULL};
+  /* The library keeps the text of its object until the object is reused or the
+   * library unloads, so the object lives as long as the program. */
+  static VantrixString text = {NULL};
   uint16_t words[64];
   int32_t key = 0;
   Expect(IsControllerOnCommPort("VXNOSUCHPORT") == 0, "a controller answered on a port that does not exist");
