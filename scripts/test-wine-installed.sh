@@ -68,8 +68,9 @@ win() {
   status=$?
   set -e
   tr -d '\r' < "$work/out.raw" > "$work/out"
-  # xvfb-run's display going away is no message of the program's.
-  tr -d '\r' < "$work/err.raw" | grep -v '^X connection to .* broken' > "$work/err" || true
+  # Xlib's words on xvfb-run's display going away are no message of the program's.
+  tr -d '\r' < "$work/err.raw" | grep -v -E '^X connection to .* broken|^XIO: |^ +after [0-9]+ requests' \
+    > "$work/err" || true
 }
 # linuxctl ARGS...: the Linux vantrixctl on the same controller, output in $work/linux-out.
 linuxctl() {

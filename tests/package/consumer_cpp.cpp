@@ -1,8 +1,8 @@
 // A C++ calling program built against the installed package. It links the
 // library the ordinary way, as the C consumer does, and also loads it at run
 // time through the names and function-pointer types of Vantrix.h; each export
-// it calls both ways must give the same answer. On Windows it also reads the
-// DLL's version resource.
+// it calls both ways must give the same answer. On Windows it also runs the
+// draw test and reads the DLL's version resource.
 // Usage: consumer_cpp [PORT]    consumer_cpp --names (prints every GetProcAddress name)
 #include <Vantrix.h>
 
@@ -110,6 +110,34 @@ void LinkFamily(const LoadedLibrary& library, const char* port) {
 }
 
 #ifdef _WIN32
+// Screen tools (all __stdcall): the draw test opens its window on this thread
+// and returns at once; closed, it posts the caller's message with wParam 0.
+void ScreenFamily(const char* port) {
+  constexpr UINT kToolEnded = WM_APP + 1;
+  HWND notify = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+  Expect(notify != nullptr, "no window for the notification");
+  Expect(DoDrawTest(GetModuleHandleA(nullptr), port != nullptr ? port : "COM9", 0, 0, notify, kToolEnded) == 1,
+         "DoDrawTest did not start");
+  HWND tool = FindWindowA("ScreenDrawTestClass", nullptr);
+  Expect(tool != nullptr, "the draw test window is not there");
+  if (tool != nullptr) PostMessageA(tool, WM_CLOSE, 0, 0);
+  bool ended = false;
+  WPARAM result = 1;
+  for (const DWORD start = GetTickCount(); !ended && GetTickCount() - start < 5000; Sleep(10)) {
+    MSG message;
+    while (!ended && PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.hwnd == notify && message.message == kToolEnded) {
+        ended = true;
+        result = message.wParam;
+      } else {
+        DispatchMessageA(&message);
+      }
+    }
+  }
+  Expect(ended && result == 0, "the draw test did not end with wParam 0");
+  if (notify != nullptr) DestroyWindow(notify);
+}
+
 // The DLL's version resource says the version of the header.
 void VersionResource() {
   char path[MAX_PATH] = {};
@@ -157,6 +185,7 @@ int main(int argc, char** argv) {
     LinkFamily(library, port);
   }
 #ifdef _WIN32
+  ScreenFamily(port);
   VersionResource();
 #endif
   if (failures == 0) std::printf("consumer_cpp: passed\n");
