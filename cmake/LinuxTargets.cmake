@@ -10,6 +10,12 @@ target_include_directories(vantrix_platform PUBLIC
     $<BUILD_INTERFACE:${VANTRIX_ROOT}/platform/include> $<INSTALL_INTERFACE:include/vantrix/platform>)
 target_include_directories(vantrix_platform PRIVATE ${VANTRIX_ROOT}/platform)
 target_link_libraries(vantrix_platform PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+# Exports: the version script's list only. Calls inside the library bind to its
+# own functions, never to a program's of the same name.
+target_link_options(vantrix_platform PRIVATE -Wl,--version-script=${VANTRIX_ROOT}/cmake/platform-exports.map
+                    -Wl,-Bsymbolic-functions)
+set_target_properties(vantrix_platform PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
+                      LINK_DEPENDS ${VANTRIX_ROOT}/cmake/platform-exports.map)
 
 # ---- the library's static core (everything but the load/unload entry) ---------
 add_library(vantrix_core STATIC ${VANTRIX_CORE_SOURCES})
@@ -27,7 +33,7 @@ set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY
                                          VERSION ${PROJECT_VERSION} SOVERSION 1)
 # No --exclude-libs: the exports come from the whole-archived core; hidden
 # visibility keeps everything else out of the table.
-target_link_options(Vantrix PRIVATE -Wl,--no-undefined)
+target_link_options(Vantrix PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
 file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)
@@ -37,6 +43,7 @@ target_include_directories(vantrix_driver_core PUBLIC ${VANTRIX_ROOT})
 add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES})
 target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
 target_link_libraries(vantrix_testbed PUBLIC vantrix_platform PRIVATE vantrix_driver_core)
+set_target_properties(vantrix_testbed PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1)
 
 include(cmake/X11.cmake)
 

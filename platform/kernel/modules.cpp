@@ -97,9 +97,13 @@ FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName) {
     return nullptr;
   }
   void* symbol = dlsym(hModule, lpProcName);
+  std::string plain = UndecoratedName(lpProcName);
+  if (symbol == nullptr && !plain.empty()) symbol = dlsym(hModule, plain.c_str());
+  // The platform's own functions are linked under a prefix; they are found
+  // under their Win32 names as well.
   if (symbol == nullptr) {
-    std::string plain = UndecoratedName(lpProcName);
-    if (!plain.empty()) symbol = dlsym(hModule, plain.c_str());
+    const std::string linked = VX_PLATFORM_LINK_PREFIX + (plain.empty() ? std::string(lpProcName) : plain);
+    symbol = dlsym(hModule, linked.c_str());
   }
   if (symbol == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
