@@ -1,7 +1,12 @@
-# Install rules: the library with its soname links, the platform library it
-# needs at run time, the headers a consumer builds against, the tools and the
-# simulated hardware they load, a CMake package (find_package(Vantrix) ->
-# Vantrix::Vantrix, Vantrix::platform) and a pkg-config file (vantrix.pc).
+# Install rules, in three components:
+#   Runtime      libVantrix and the platform library it needs (versioned
+#                sonames), vantrixctl and its manual page;
+#   Development  the headers a consumer builds against, the soname links, a
+#                CMake package (find_package(Vantrix) -> Vantrix::Vantrix,
+#                Vantrix::platform) and pkg-config files (vantrix, vantrix-platform);
+#   Testbed      the simulated hardware and the programs that run on it
+#                (vantrix-demo, vantrix-ptyserve).
+# cmake --install BUILD --component NAME installs one of them.
 include(GNUInstallDirs)
 
 set(VANTRIX_INSTALL_PLATFORM_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/vantrix/platform)
@@ -12,23 +17,29 @@ set_target_properties(Vantrix vantrix_platform vantrix_testbed PROPERTIES INSTAL
 set_target_properties(vantrix_platform PROPERTIES EXPORT_NAME platform)
 
 install(TARGETS Vantrix vantrix_platform EXPORT VantrixTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS vantrix_testbed LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(TARGETS vantrix_testbed LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Testbed NAMELINK_SKIP)
 
-install(FILES ${VANTRIX_ROOT}/include/Vantrix.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(FILES ${VANTRIX_ROOT}/platform/include/Win32Api.h DESTINATION ${VANTRIX_INSTALL_PLATFORM_INCLUDEDIR})
+install(FILES ${VANTRIX_ROOT}/include/Vantrix.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+install(FILES ${VANTRIX_ROOT}/platform/include/Win32Api.h DESTINATION ${VANTRIX_INSTALL_PLATFORM_INCLUDEDIR}
+        COMPONENT Development)
 install(DIRECTORY ${VANTRIX_ROOT}/platform/include/win32 DESTINATION ${VANTRIX_INSTALL_PLATFORM_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h")
+        COMPONENT Development FILES_MATCHING PATTERN "*.h")
 # The host APIs (devices, ttys, kernel counters, screen); the window internals stay private.
 install(DIRECTORY ${VANTRIX_ROOT}/platform/include/platform DESTINATION ${VANTRIX_INSTALL_PLATFORM_INCLUDEDIR}
-        FILES_MATCHING PATTERN "*.h" PATTERN "window_internal.h" EXCLUDE)
+        COMPONENT Development FILES_MATCHING PATTERN "*.h" PATTERN "window_internal.h" EXCLUDE)
 
 foreach(dir ${VANTRIX_TOOL_DIRS})
   get_filename_component(tool ${dir} NAME)
   if(TARGET ${tool})
+    if(tool IN_LIST VANTRIX_TESTBED_TOOLS)
+      set(component Testbed)
+    else()
+      set(component Runtime)
+    endif()
     set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
   endif()
 endforeach()
 
@@ -38,5 +49,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/PackageConfig.cmake)
 # The prefix is found from where the file lies, so the package can be moved.
 file(RELATIVE_PATH VANTRIX_PC_TO_PREFIX /${CMAKE_INSTALL_LIBDIR}/pkgconfig /)
 string(REGEX REPLACE "/$" "" VANTRIX_PC_TO_PREFIX "${VANTRIX_PC_TO_PREFIX}")
-configure_file(${VANTRIX_ROOT}/cmake/vantrix.pc.in ${CMAKE_BINARY_DIR}/vantrix.pc @ONLY)
-install(FILES ${CMAKE_BINARY_DIR}/vantrix.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+foreach(pc vantrix vantrix-platform)
+  configure_file(${VANTRIX_ROOT}/cmake/${pc}.pc.in ${CMAKE_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT Development)
+endforeach()

@@ -49,7 +49,10 @@ include(cmake/X11.cmake)
 
 # ---- tools: one program per folder under tools/ --------------------------------
 # tools/common holds what the programs share and is compiled into each;
-# tools/display what the display programs share (cmake/X11.cmake).
+# tools/display what the display programs share (cmake/X11.cmake). Only the
+# programs that run on the simulated hardware link the testbed (the display
+# programs get it through tools/display).
+set(VANTRIX_TESTBED_TOOLS vantrix-demo vantrix-ptyserve ${VANTRIX_X11_TOOLS})
 file(GLOB VANTRIX_TOOL_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tools/*)
 file(GLOB VANTRIX_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/common/*.cpp)
 foreach(dir ${VANTRIX_TOOL_DIRS})
@@ -63,7 +66,10 @@ foreach(dir ${VANTRIX_TOOL_DIRS})
     if(tool_sources)
       add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
       target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
-      target_link_libraries(${tool} PRIVATE Vantrix vantrix_testbed vantrix_platform)
+      target_link_libraries(${tool} PRIVATE Vantrix vantrix_platform)
+      if(tool IN_LIST VANTRIX_TESTBED_TOOLS)
+        target_link_libraries(${tool} PRIVATE vantrix_testbed)
+      endif()
     endif()
   endif()
 endforeach()

@@ -5,11 +5,11 @@
 include(CMakePackageConfigHelpers)
 
 set(VANTRIX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Vantrix)
-install(EXPORT VantrixTargets NAMESPACE Vantrix:: DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
+install(EXPORT VantrixTargets NAMESPACE Vantrix:: DESTINATION ${VANTRIX_INSTALL_CMAKEDIR} COMPONENT Development)
 configure_package_config_file(${VANTRIX_ROOT}/cmake/VantrixConfig.cmake.in
                               ${CMAKE_BINARY_DIR}/VantrixConfig.cmake
                               INSTALL_DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_BINARY_DIR}/VantrixConfigVersion.cmake
                                  COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/VantrixConfig.cmake ${CMAKE_BINARY_DIR}/VantrixConfigVersion.cmake
-        DESTINATION ${VANTRIX_INSTALL_CMAKEDIR})
+        DESTINATION ${VANTRIX_INSTALL_CMAKEDIR} COMPONENT Development)

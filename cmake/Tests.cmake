@@ -108,6 +108,7 @@ if(TARGET test_tools)
                                                 VANTRIX_DEMO_EXE="$<TARGET_FILE:vantrix-demo>")
   add_dependencies(test_tools vantrixctl vantrix-demo)
 endif()
+include(cmake/PackageTests.cmake)
 
 # tests/x11 runs on an X server of its own (cmake/X11Tests.cmake).
 include(cmake/X11Tests.cmake)

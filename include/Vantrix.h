@@ -216,8 +216,6 @@ VANTRIX_API void VANTRIX_CDECL UpdateLanguage(const char* path);
  * EEPROM words are 16-bit; the controller has words 0 to 127, read and written
  * through arrays of 64 words indexed by word number (the second block: word
  * number - 64). */
-typedef unsigned short WORD;
-
 VANTRIX_API int VANTRIX_STDCALL IsControllerOnCommPort(const char* port); /* _IsControllerOnCommPort@4 */
 VANTRIX_API int VANTRIX_STDCALL GetFirmwareVersion(const char* port, int32_t serialOnly,
                                                    VantrixString* text); /* _GetFirmwareVersion@12 */
@@ -226,13 +224,13 @@ VANTRIX_API int VANTRIX_STDCALL GetControllerModel(const char* port, int32_t ser
 VANTRIX_API int VANTRIX_STDCALL GetControllerType(const char* port, int32_t serialOnly,
                                                   VantrixString* text); /* _GetControllerType@12 */
 /* 1 when all 64 reads were answered; a word lands at the index the controller names. */
-VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfo(const char* port, WORD words[64], int32_t serialOnly);
-VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfoSecondBlock(const char* port, WORD words[64],
+VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfo(const char* port, uint16_t words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL GetAuthenicationInfoSecondBlock(const char* port, uint16_t words[64],
                                                               int32_t serialOnly);
-VANTRIX_API int VANTRIX_CDECL UpdateEEPROMContext(const char* port, uint8_t index, WORD value, int32_t serialOnly);
-VANTRIX_API int VANTRIX_CDECL UpdateEEPROM4PtContext(const char* port, const WORD words[64], int32_t serialOnly);
-VANTRIX_API int VANTRIX_CDECL UpdateEEPROM25PtContext(const char* port, const WORD words[64], int32_t serialOnly);
-VANTRIX_API int VANTRIX_CDECL UpdateEEPROMControlContext(const char* port, const WORD words[64],
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROMContext(const char* port, uint8_t index, uint16_t value, int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROM4PtContext(const char* port, const uint16_t words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROM25PtContext(const char* port, const uint16_t words[64], int32_t serialOnly);
+VANTRIX_API int VANTRIX_CDECL UpdateEEPROMControlContext(const char* port, const uint16_t words[64],
                                                          int32_t serialOnly);
 /* destination: 4 bytes; an answer of up to 3 bytes is copied with a terminating zero. */
 VANTRIX_API int VANTRIX_STDCALL ValidateThouchThreshold(const char* port, int32_t serialOnly,

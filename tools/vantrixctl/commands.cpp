@@ -55,7 +55,7 @@ ExitCode Type(const std::string& port, const Arguments&) {
 }
 
 ExitCode EepromDump(const std::string& port, const Arguments&) {
-  WORD words[128] = {};
+  uint16_t words[128] = {};
   if (GetAuthenicationInfo(port.c_str(), words, 0) != 1) return Failed("the first EEPROM block was not read");
   if (GetAuthenicationInfoSecondBlock(port.c_str(), words + 64, 0) != 1)
     return Failed("the second EEPROM block was not read");
@@ -85,7 +85,7 @@ ExitCode EepromWrite(const std::string& port, const Arguments& arguments) {
   unsigned long index = 0, value = 0;
   ParseNumber(arguments[0], 0, 127, &index);
   ParseNumber(arguments[1], 0, 0xFFFF, &value);
-  if (UpdateEEPROMContext(port.c_str(), static_cast<uint8_t>(index), static_cast<WORD>(value), 0) != 1)
+  if (UpdateEEPROMContext(port.c_str(), static_cast<uint8_t>(index), static_cast<uint16_t>(value), 0) != 1)
     return Failed("the controller did not acknowledge the write");
   std::printf("word %lu = 0x%04lX written\n", index, value);
   return kOk;

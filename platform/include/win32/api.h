@@ -1,11 +1,15 @@
 // Win32 functions provided by the platform library (libvantrix_platform.so).
 // C linkage and the Win32 names and signatures, so the code above it is the same
-// code that builds against <windows.h>.
+// code that builds against <windows.h>. Valid C99 and C++.
 #pragma once
 
 #include "win32/types.h"
 
+#ifdef __cplusplus
 #define VX_PLATFORM_API extern "C" __attribute__((visibility("default")))
+#else
+#define VX_PLATFORM_API extern __attribute__((visibility("default")))
+#endif
 // Every function is linked under its Win32 name with this prefix, so that a
 // program's own function of the same name (a Sleep of its own) is never bound
 // to the platform's callers, and the platform's never to the program's.
@@ -139,3 +143,9 @@ VX_PLATFORM_API COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color) VX_LINK_NA
 VX_PLATFORM_API COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color) VX_LINK_NAME(SetBkColor);
 VX_PLATFORM_API int WINAPI SetBkMode(HDC hdc, int mode) VX_LINK_NAME(SetBkMode);
 VX_PLATFORM_API COLORREF WINAPI GetPixel(HDC hdc, int x, int y) VX_LINK_NAME(GetPixel);
+
+// ---- host: serial port names ----------------------------------------------------
+// vx::platform::MapTty for C programs: maps the port name lpPortName (COM7) to the
+// tty lpTtyPath (/dev/pts/4) for this process; a null or empty path removes the
+// mapping. See platform/tty.h for how names resolve.
+VX_PLATFORM_API void WINAPI MapTty(LPCSTR lpPortName, LPCSTR lpTtyPath) VX_LINK_NAME(MapTty);

@@ -1,10 +1,11 @@
 // Win32 base types, structures and constants, with the values Win32 gives them.
 // Only the subset the library uses. Sizes follow Win32 where the library relies on
 // them (DWORD, LONG, BOOL are 32-bit); pointer-sized types follow the host.
+// Valid C99 and C++, so that C programs can include it too.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
+#include <stddef.h>
+#include <stdint.h>
 
 #define WINAPI
 #define CALLBACK
@@ -149,8 +150,10 @@ typedef struct _SECURITY_ATTRIBUTES {
 typedef struct _OVERLAPPED {
   ULONG_PTR Internal;      // status of the operation: STATUS_PENDING, then a Win32 error code
   ULONG_PTR InternalHigh;  // bytes transferred
-  union {
-    struct {
+  // Anonymous members, as Win32 has them; __extension__ keeps -pedantic quiet
+  // in C99 and C++.
+  __extension__ union {
+    __extension__ struct {
       DWORD Offset;
       DWORD OffsetHigh;
     };
