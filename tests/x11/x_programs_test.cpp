@@ -100,13 +100,28 @@ TEST(DisplayPrograms, RunTheirToolAndEndAsThePersonDoes) {
   }
 }
 
-TEST(DisplayPrograms, SayWhenThereIsNoDisplay) {
+TEST(DisplayPrograms, RefuseWithoutADisplayOrAPort) {
+  struct Case {
+    const char* name;
+    const char* program;
+    std::vector<std::string> arguments;
+    bool withDisplay;
+    int exitCode;
+    const char* says;  // on standard error
+  } cases[] = {
+      {"no DISPLAY", VANTRIX_PIVOT_EXE, {}, false, 3, "DISPLAY is not set"},
+      {"no port", VANTRIX_CALIBRATE_EXE, {"--25"}, true, 2, "usage: vantrix-calibrate"},
+      {"bad device", VANTRIX_DRAWTEST_EXE, {"--device", "x", "COM9"}, true, 2, "usage: vantrix-drawtest"},
+  };
   const std::string display = std::getenv("DISPLAY") != nullptr ? std::getenv("DISPLAY") : "";
-  unsetenv("DISPLAY");
-  const ProcessResult r = tools_test::RunProgram(VANTRIX_PIVOT_EXE, {}, kWaitMs);
-  if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.err.find("DISPLAY is not set"), std::string::npos) << r.err;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.withDisplay) unsetenv("DISPLAY");
+    const ProcessResult r = tools_test::RunProgram(c.program, c.arguments, kWaitMs);
+    if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(r.exitCode, c.exitCode);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+  }
 }
 
 }  // namespace

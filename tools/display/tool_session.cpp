@@ -89,18 +89,29 @@ bool ToolSession::RunUntilClosed(const char* className, bool notified) {
   return true;
 }
 
-bool ReadDeviceOption(int argc, char** argv, int* i, int32_t* device, bool* bad) {
-  if (std::strcmp(argv[*i], "--device") != 0) return false;
-  if (*i + 1 >= argc) {
-    *bad = true;
-    return true;
+PortArguments ReadPortArguments(int argc, char** argv, const char* flag) {
+  PortArguments a;
+  using Outcome = PortArguments::Outcome;
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    if (flag != nullptr && std::strcmp(arg, flag) == 0) {
+      a.flag = true;
+    } else if (std::strcmp(arg, "--device") == 0 && i + 1 < argc) {
+      char* end = nullptr;
+      const long value = std::strtol(argv[++i], &end, 10);
+      if (end == argv[i] || *end != '\0' || value < 0 || value > 255) return a;
+      a.device = static_cast<int32_t>(value);
+    } else if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+      a.outcome = Outcome::Help;
+      return a;
+    } else if (a.port.empty() && arg[0] != '-') {
+      a.port = arg;
+    } else {
+      return a;
+    }
   }
-  char* end = nullptr;
-  const long value = std::strtol(argv[*i + 1], &end, 10);
-  *bad = end == argv[*i + 1] || *end != '\0' || value < 0 || value > 255;
-  *device = static_cast<int32_t>(value);
-  *i += 1;
-  return true;
+  a.outcome = a.port.empty() ? Outcome::Bad : Outcome::Run;
+  return a;
 }
 
 }  // namespace display_tools

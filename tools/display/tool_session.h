@@ -55,8 +55,16 @@ class ToolSession {
   std::optional<WPARAM> result_;
 };
 
-// Reads "--device N" at ARGV[*I] (moving *I past it); false when ARGV[*I] is
-// not that option. *BAD is set when the number is missing or malformed.
-bool ReadDeviceOption(int argc, char** argv, int* i, int32_t* device, bool* bad);
+// The arguments of a program that runs a tool on a controller's port:
+// [FLAG] [--device N] PORT, or --help.
+struct PortArguments {
+  enum class Outcome { Run, Help, Bad };
+  Outcome outcome = Outcome::Bad;
+  bool flag = false;  // FLAG was given
+  int32_t device = 0;
+  std::string port;
+};
+// FLAG may be null for a program that has none.
+PortArguments ReadPortArguments(int argc, char** argv, const char* flag);
 
 }  // namespace display_tools

@@ -4,7 +4,6 @@
 // Exit code 0 when the calibration was stored, 1 when it was cancelled or
 // timed out, 2 for bad arguments, 3 when the display or the driver is missing.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Vantrix.h"
@@ -24,24 +23,12 @@ void Usage(FILE* to) {
 
 int main(int argc, char** argv) {
   using namespace display_tools;
-  bool grid = false;
-  int32_t device = 0;
-  std::string port;
-  for (int i = 1; i < argc; ++i) {
-    bool bad = false;
-    if (std::strcmp(argv[i], "--25") == 0) {
-      grid = true;
-    } else if (ReadDeviceOption(argc, argv, &i, &device, &bad)) {
-      if (bad) return Usage(stderr), kUsage;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      return Usage(stdout), kDone;
-    } else if (port.empty() && argv[i][0] != '-') {
-      port = argv[i];
-    } else {
-      return Usage(stderr), kUsage;
-    }
-  }
-  if (port.empty()) return Usage(stderr), kUsage;
+  const PortArguments arguments = ReadPortArguments(argc, argv, "--25");
+  if (arguments.outcome == PortArguments::Outcome::Help) return Usage(stdout), kDone;
+  if (arguments.outcome == PortArguments::Outcome::Bad) return Usage(stderr), kUsage;
+  const std::string& port = arguments.port;
+  const int32_t device = arguments.device;
+  const bool grid = arguments.flag;
 
   ToolSession session("vantrix-calibrate", port, device);
   if (!session.Ready()) return kNoSetup;

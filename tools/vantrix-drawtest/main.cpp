@@ -3,7 +3,6 @@
 // Exit code 0 when the test ended, 2 for bad arguments, 3 when the display or
 // the driver is missing.
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "Vantrix.h"
@@ -23,21 +22,11 @@ void Usage(FILE* to) {
 
 int main(int argc, char** argv) {
   using namespace display_tools;
-  int32_t device = 0;
-  std::string port;
-  for (int i = 1; i < argc; ++i) {
-    bool bad = false;
-    if (ReadDeviceOption(argc, argv, &i, &device, &bad)) {
-      if (bad) return Usage(stderr), kUsage;
-    } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      return Usage(stdout), kDone;
-    } else if (port.empty() && argv[i][0] != '-') {
-      port = argv[i];
-    } else {
-      return Usage(stderr), kUsage;
-    }
-  }
-  if (port.empty()) return Usage(stderr), kUsage;
+  const PortArguments arguments = ReadPortArguments(argc, argv, nullptr);
+  if (arguments.outcome == PortArguments::Outcome::Help) return Usage(stdout), kDone;
+  if (arguments.outcome == PortArguments::Outcome::Bad) return Usage(stderr), kUsage;
+  const std::string& port = arguments.port;
+  const int32_t device = arguments.device;
 
   ToolSession session("vantrix-drawtest", port, device);
   if (!session.Ready()) return kNoSetup;
