@@ -5,11 +5,11 @@ if(NOT TARGET vantrix_x11)
   return()
 endif()
 find_program(VANTRIX_XVFB Xvfb)
-if(NOT VANTRIX_XVFB OR NOT VANTRIX_XCB_XTEST_FOUND)
+if(NOT VANTRIX_XVFB OR NOT VANTRIX_XCB_TEST_FOUND)
   if(VANTRIX_X11 STREQUAL "ON")
-    message(FATAL_ERROR "VANTRIX_X11=ON but Xvfb or xcb-xtest is missing (scripts/install-deps.sh)")
+    message(FATAL_ERROR "VANTRIX_X11=ON but Xvfb, xcb-xtest or xcb-xfixes is missing (scripts/install-deps.sh)")
   endif()
-  message(STATUS "X11 display tests left out: Xvfb or xcb-xtest not found")
+  message(STATUS "X11 display tests left out: Xvfb, xcb-xtest or xcb-xfixes not found")
   return()
 endif()
 file(GLOB VANTRIX_X11_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/x11/*.cpp)
@@ -21,7 +21,7 @@ target_compile_definitions(test_x11 PRIVATE VANTRIX_CALIBRATE_EXE="$<TARGET_FILE
 add_dependencies(test_x11 vantrix-calibrate vantrix-drawtest vantrix-pivot)
 target_include_directories(test_x11 PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
 target_link_libraries(test_x11 PRIVATE vantrix_test_support vantrix_core vantrix_testbed vantrix_x11
-                                       PkgConfig::VANTRIX_XCB PkgConfig::VANTRIX_XCB_XTEST GTest::gtest_main)
+                                       PkgConfig::VANTRIX_XCB PkgConfig::VANTRIX_XCB_TEST GTest::gtest_main)
 # The screenshots in docs/ come from this run: VANTRIX_X11_SCREENSHOTS=DIR.
 add_test(NAME x11_on_xvfb COMMAND ${VANTRIX_ROOT}/scripts/with-xvfb.sh --screen 1280x800
                                   $<TARGET_FILE:test_x11> --gtest_brief=1)

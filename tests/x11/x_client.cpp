@@ -3,6 +3,7 @@
 #include <sys/uio.h>
 #include <xcb/randr.h>
 #include <xcb/xcbext.h>
+#include <xcb/xfixes.h>
 #include <xcb/xtest.h>
 
 #include <cstdlib>
@@ -157,6 +158,20 @@ std::vector<RECT> XClient::MappedWindows() {
     if (g) found.push_back(RECT{g->x, g->y, g->x + g->width, g->y + g->height});
   }
   return found;
+}
+
+bool XClient::CursorInvisible() {
+  Freed<xcb_xfixes_query_version_reply_t> version(
+      xcb_xfixes_query_version_reply(connection_, xcb_xfixes_query_version(connection_, 4, 0), nullptr));
+  if (!version) return false;
+  Freed<xcb_xfixes_get_cursor_image_reply_t> image(
+      xcb_xfixes_get_cursor_image_reply(connection_, xcb_xfixes_get_cursor_image(connection_), nullptr));
+  if (!image) return false;
+  const uint32_t* pixels = xcb_xfixes_get_cursor_image_cursor_image(image.p);
+  const int n = xcb_xfixes_get_cursor_image_cursor_image_length(image.p);
+  for (int i = 0; i < n; ++i)
+    if ((pixels[i] >> 24) != 0) return false;  // ARGB: any alpha shows
+  return n > 0;
 }
 
 xcb_window_t XClient::MapCover(const RECT& area) {

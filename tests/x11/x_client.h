@@ -38,8 +38,11 @@ class XClient {
   bool AddPrimaryMonitor(const RECT& area);
   void ResetMonitors();
 
-  // The override-redirect windows mapped on the root: (x, y, width, height) each.
+  // The override-redirect windows mapped on the root, bottom of the stack first.
   std::vector<RECT> MappedWindows();
+
+  // True when the cursor the server shows now has no visible pixel (XFixes).
+  bool CursorInvisible();
 
   // A plain window of the test's own over AREA, mapped until Unmap.
   xcb_window_t MapCover(const RECT& area);

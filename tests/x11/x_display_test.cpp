@@ -45,6 +45,40 @@ TEST_F(XToolTest, ClosingTheBackendTakesItsWindowsOff) {
   SendMessageA(window, WM_CLOSE, 0, 0);
 }
 
+// The mouse-mode window of the package's other program is a small visible
+// window of its own; the tools hide it while they run and show it again, and a
+// topmost tool stays above a window shown after it.
+TEST_F(XToolTest, HiddenAndTopmostWindowsAreStackedAsThePlatformSays) {
+  screen_test::MouseModeStandIn mouseMode(true);
+  Settle();
+  ASSERT_EQ(x.MappedWindows().size(), 1u);
+  EXPECT_EQ(x.MappedWindows()[0].right - x.MappedWindows()[0].left, 10);
+
+  HWND pivot = StartPivot();  // topmost, and hides the mouse-mode window
+  ASSERT_NE(pivot, nullptr);
+  Settle();
+  ASSERT_EQ(x.MappedWindows().size(), 1u);
+  EXPECT_EQ(x.MappedWindows()[0].right - x.MappedWindows()[0].left, width());
+
+  ShowWindow(mouseMode.window(), SW_SHOW);  // not topmost: below the pivot test
+  Settle();
+  std::vector<RECT> mapped = x.MappedWindows();
+  ASSERT_EQ(mapped.size(), 2u);
+  EXPECT_EQ(mapped[0].right - mapped[0].left, 10);
+  EXPECT_EQ(mapped[1].right - mapped[1].left, width());
+  ExpectShownEqualsFrame();
+
+  // Hidden again, it is shown once more when the tool that hid it ends.
+  ShowWindow(mouseMode.window(), SW_HIDE);
+  Settle();
+  EXPECT_EQ(x.MappedWindows().size(), 1u);
+  SendMessageA(pivot, WM_CLOSE, 0, 0);
+  Settle();
+  mapped = x.MappedWindows();
+  ASSERT_EQ(mapped.size(), 1u);
+  EXPECT_EQ(mapped[0].right - mapped[0].left, 10);
+}
+
 // A primary monitor on the right half of the screen, beside the screen's own:
 // the tools' screen is that monitor, as the primary screen is on Windows.
 class XTwoMonitors : public XToolTest {

@@ -48,6 +48,8 @@ void XToolTest::ExpectNothingLeftOnScreen() {
   Settle();
   EXPECT_TRUE(x.MappedWindows().empty());
   EXPECT_EQ(DifferingPixels(x.Capture(x.ScreenRect()), before), 0u);
+  x.MoveTo(monitor.left + width() / 2, monitor.top + height() / 2);
+  EXPECT_FALSE(x.CursorInvisible());  // the pointer is back
 }
 
 void XToolTest::SaveScreenshot(const std::string& name) {

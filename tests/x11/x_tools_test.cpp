@@ -68,6 +68,9 @@ TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
   EXPECT_EQ(mapped[0].top, monitor.top);
   EXPECT_EQ(mapped[0].right, monitor.right);
   EXPECT_EQ(mapped[0].bottom, monitor.bottom);
+  // The pointer is hidden over the tool.
+  x.MoveTo(monitor.left + width() / 2, monitor.top + height() / 2);
+  EXPECT_TRUE(x.CursorInvisible());
 
   for (int k = 0; k < kind.targets; ++k) {
     SCOPED_TRACE(k);
