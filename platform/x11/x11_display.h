@@ -8,8 +8,9 @@
 // and keyboard produce. The pointer is hidden over them; a window that is
 // hidden or destroyed leaves the display at once.
 //
-// Programs ask for it; nothing opens it on its own. It lives in its own
-// library and is not part of the touch library.
+// Programs ask for it; nothing opens it on its own. One is open at a time; the
+// monitor layout is read when it opens. It lives in its own library and is not
+// part of the touch library.
 #pragma once
 
 #include <functional>
