@@ -28,7 +28,8 @@ struct Person {
   RECT screen;
   int width() const { return screen.right - screen.left; }
   int height() const { return screen.bottom - screen.top; }
-  // Holds the left button at (X, Y) for MS milliseconds.
+  // Holds the left button at (X, Y) for MS milliseconds: at about a hundred
+  // reports a second, well over the 50 a calibration touch needs.
   void Hold(int px, int py, int ms) {
     x.MoveTo(px, py);
     x.Button(1, true);
@@ -66,7 +67,7 @@ TEST(DisplayPrograms, RunTheirToolAndEndAsThePersonDoes) {
   } cases[] = {
       {"4-point calibration with the mouse finger", VANTRIX_CALIBRATE_EXE, {"COM9"},
        [](Person& p) {
-         for (int k = 0; k < 4; ++k) p.Hold(p.Corner(k).x, p.Corner(k).y, 900);
+         for (int k = 0; k < 4; ++k) p.Hold(p.Corner(k).x, p.Corner(k).y, 1500);
        },
        0, "4-point calibration stored in the driver"},
       {"25-point calibration, Escape", VANTRIX_CALIBRATE_EXE, {"--25", "COM9"}, [](Person& p) { p.x.Key(kEscape); },
