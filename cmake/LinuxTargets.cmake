@@ -2,9 +2,19 @@
 find_package(Threads REQUIRED)
 
 # ---- platform: our Win32 stand-in, one shared library like a system DLL --------
-file(GLOB VANTRIX_PLATFORM_SOURCES CONFIGURE_DEPENDS
-     ${VANTRIX_ROOT}/platform/kernel/*.cpp ${VANTRIX_ROOT}/platform/serial/*.cpp
-     ${VANTRIX_ROOT}/platform/window/*.cpp ${VANTRIX_ROOT}/platform/gdi/*.cpp)
+vantrix_sources(VANTRIX_PLATFORM_KERNEL_SOURCES platform/kernel comm.cpp critical_section.cpp device_namespace.cpp
+                 events_waits.cpp file_object.cpp files.cpp handle_table.cpp io.cpp io_request.cpp kernel_stats.cpp
+                 last_error_time.cpp modules.cpp socket_device.cpp thread_detach.cpp threads.cpp waitable.cpp)
+vantrix_sources(VANTRIX_PLATFORM_SERIAL_SOURCES platform/serial deadline_timer.cpp serial_device.cpp tty_claims.cpp
+                 tty_device.cpp tty_line.cpp tty_names.cpp tty_names_c.cpp)
+vantrix_sources(VANTRIX_PLATFORM_WINDOW_SOURCES platform/window display_link.cpp input.cpp message_get.cpp
+                 message_post.cpp message_reply.cpp message_send.cpp paint.cpp queue_wait.cpp screen.cpp timers.cpp
+                 window_attributes.cpp window_classes.cpp window_internal.cpp window_lifetime.cpp window_state.cpp)
+vantrix_sources(VANTRIX_PLATFORM_GDI_SOURCES platform/gdi bitmap_font.cpp dc_access.cpp dc_api.cpp drawing_api.cpp
+                 gdi_state.cpp objects_api.cpp png_encoder.cpp raster.cpp screen_api.cpp text_api.cpp text_render.cpp
+                 window_link.cpp)
+set(VANTRIX_PLATFORM_SOURCES ${VANTRIX_PLATFORM_KERNEL_SOURCES} ${VANTRIX_PLATFORM_SERIAL_SOURCES}
+    ${VANTRIX_PLATFORM_WINDOW_SOURCES} ${VANTRIX_PLATFORM_GDI_SOURCES})
 add_library(vantrix_platform SHARED ${VANTRIX_PLATFORM_SOURCES})
 target_include_directories(vantrix_platform PUBLIC
     $<BUILD_INTERFACE:${VANTRIX_ROOT}/platform/include> $<INSTALL_INTERFACE:include/vantrix/platform>)
@@ -36,7 +46,13 @@ set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY
 target_link_options(Vantrix PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
-file(GLOB_RECURSE VANTRIX_TESTBED_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/*.cpp)
+vantrix_sources(VANTRIX_TESTBED_ATTACH_SOURCES testbed/attach pnp_controller_device.cpp ps2_aux_device.cpp
+                 pty_bridge.cpp serial_controller_device.cpp)
+vantrix_sources(VANTRIX_TESTBED_CONTROLLER_SOURCES testbed/controller controller_firmware.cpp)
+vantrix_sources(VANTRIX_TESTBED_DRIVER_SOURCES testbed/driver palmlink_driver.cpp)
+vantrix_sources(VANTRIX_TESTBED_PANEL_SOURCES testbed/panel virtual_panel.cpp)
+set(VANTRIX_TESTBED_SOURCES ${VANTRIX_TESTBED_ATTACH_SOURCES} ${VANTRIX_TESTBED_CONTROLLER_SOURCES}
+    ${VANTRIX_TESTBED_DRIVER_SOURCES} ${VANTRIX_TESTBED_PANEL_SOURCES})
 # The driver's request core (C), shared by the in-process driver and vantrixd.
 add_library(vantrix_driver_core STATIC ${VANTRIX_DRIVER_CORE_SOURCES})
 target_include_directories(vantrix_driver_core PUBLIC ${VANTRIX_ROOT})
@@ -47,41 +63,48 @@ set_target_properties(vantrix_testbed PROPERTIES VERSION ${PROJECT_VERSION} SOVE
 
 include(cmake/X11.cmake)
 
-# ---- tools: one program per folder under tools/ --------------------------------
-# tools/common holds what the programs share and is compiled into each;
-# tools/display what the display programs share (cmake/X11.cmake). Only the
-# programs that run on the simulated hardware link the testbed (the display
-# programs get it through tools/display).
+# ---- tools: each program with its sources and the libraries it uses -----------------
+# tools/common holds what the programs on the library's window share; tools/display
+# what the display programs share (cmake/X11.cmake). Only the programs that run
+# on the simulated hardware link the testbed (the display programs get it through
+# tools/display); they install as the Testbed component (cmake/Install.cmake).
 set(VANTRIX_TESTBED_TOOLS vantrix-demo vantrix-ptyserve ${VANTRIX_X11_TOOLS})
-file(GLOB VANTRIX_TOOL_DIRS LIST_DIRECTORIES true ${VANTRIX_ROOT}/tools/*)
-file(GLOB VANTRIX_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/common/*.cpp)
-foreach(dir ${VANTRIX_TOOL_DIRS})
-  get_filename_component(tool ${dir} NAME)
-  if(tool IN_LIST VANTRIX_X11_TOOLS AND NOT TARGET vantrix_x11)
-    continue()
-  endif()
-  if(IS_DIRECTORY ${dir} AND NOT tool STREQUAL "common" AND NOT tool STREQUAL "display")
-    file(GLOB tool_sources CONFIGURE_DEPENDS ${dir}/*.cpp)
-    list(FILTER tool_sources EXCLUDE REGEX "_win32\\.cpp$")  # the Windows back-ends
-    if(tool_sources)
-      add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
-      target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
-      target_link_libraries(${tool} PRIVATE Vantrix vantrix_platform)
-      if(tool IN_LIST VANTRIX_TESTBED_TOOLS)
-        target_link_libraries(${tool} PRIVATE vantrix_testbed)
-      endif()
-    endif()
-  endif()
+vantrix_sources(VANTRIX_TOOL_COMMON_SOURCES tools/common thread_window.cpp)
+vantrix_sources(VANTRIX_DEMO_SOURCES tools/vantrix-demo controller_steps.cpp driver_steps.cpp main.cpp
+                 message_loop.cpp screen_reading.cpp screen_steps.cpp simulated_rig.cpp)
+add_executable(vantrix-demo ${VANTRIX_DEMO_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCES})
+target_link_libraries(vantrix-demo PRIVATE Vantrix vantrix_testbed vantrix_platform)
+# vantrixctl: a real serial port through the library; its *_win32.cpp back-ends
+# are the Windows build's (cmake/WindowsTools.cmake).
+vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp host_posix.cpp main.cpp monitor.cpp
+                 port_target.cpp ELSEWHERE host_win32.cpp)
+add_executable(vantrixctl ${VANTRIXCTL_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCES})
+target_link_libraries(vantrixctl PRIVATE Vantrix vantrix_platform)
+# vantrix-ptyserve: the simulated controller on a pty, without the library.
+vantrix_sources(VANTRIX_PTYSERVE_SOURCES tools/vantrix-ptyserve main.cpp touch_script.cpp)
+add_executable(vantrix-ptyserve ${VANTRIX_PTYSERVE_SOURCES})
+target_link_libraries(vantrix-ptyserve PRIVATE vantrix_testbed vantrix_platform)
+# The programs built here (and installed, cmake/Install.cmake).
+set(VANTRIX_LINUX_TOOLS vantrix-demo vantrixctl vantrix-ptyserve)
+foreach(target ${VANTRIX_LINUX_TOOLS})
+  target_include_directories(${target} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
 endforeach()
+# The display programs, with the display backend.
+if(TARGET vantrix_x11)
+  list(APPEND VANTRIX_LINUX_TOOLS ${VANTRIX_X11_TOOLS})
+  foreach(tool ${VANTRIX_X11_TOOLS})
+    vantrix_sources(sources tools/${tool} main.cpp)
+    add_executable(${tool} ${sources} ${VANTRIX_TOOL_COMMON_SOURCES})
+    target_include_directories(${tool} PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
+    target_link_libraries(${tool} PRIVATE Vantrix vantrix_platform)
+  endforeach()
+endif()
 vantrix_link_display_tools()
 
 # ---- vantrixd: the touch driver for Linux (daemon/) -----------------------------
 # Its logic is a library of its own, so that the tests run it in process.
-set(VANTRIXD_SOURCES
-    ${VANTRIX_ROOT}/daemon/controller_line.cpp ${VANTRIX_ROOT}/daemon/daemon.cpp
-    ${VANTRIX_ROOT}/daemon/driver_service.cpp ${VANTRIX_ROOT}/daemon/options.cpp
-    ${VANTRIX_ROOT}/daemon/socket_server.cpp ${VANTRIX_ROOT}/daemon/state_file.cpp
-    ${VANTRIX_ROOT}/daemon/touch_screen.cpp ${VANTRIX_ROOT}/daemon/uinput_sink.cpp)
+vantrix_sources(VANTRIXD_SOURCES daemon controller_line.cpp daemon.cpp driver_service.cpp options.cpp
+                 socket_server.cpp state_file.cpp touch_screen.cpp uinput_sink.cpp ELSEWHERE main.cpp qemu_check.cpp)
 add_library(vantrixd_service STATIC ${VANTRIXD_SOURCES})
 target_include_directories(vantrixd_service PUBLIC ${VANTRIX_ROOT})
 target_link_libraries(vantrixd_service PUBLIC vantrix_core vantrix_driver_core vantrix_platform)
@@ -97,9 +120,9 @@ if(VANTRIX_TESTS)
   enable_testing()
   include(cmake/Tests.cmake)
 endif()
-if(VANTRIX_BENCH AND EXISTS ${VANTRIX_ROOT}/bench/CMakeLists.txt)
+if(VANTRIX_BENCH)
   add_subdirectory(bench)
 endif()
-if(VANTRIX_FUZZ AND EXISTS ${VANTRIX_ROOT}/fuzz/CMakeLists.txt)
+if(VANTRIX_FUZZ)
   add_subdirectory(fuzz)
 endif()

@@ -14,7 +14,7 @@ set(VANTRIX_CONFORMANCE_SOURCES
     window_reply_test.cpp)
 list(TRANSFORM VANTRIX_CONFORMANCE_SOURCES PREPEND ${VANTRIX_ROOT}/tests/platform/)
 
-if(VANTRIX_TESTS AND EXISTS /usr/src/googletest/CMakeLists.txt)
+if(VANTRIX_TESTS)
   if(NOT TARGET gtest_main)
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)

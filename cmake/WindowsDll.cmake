@@ -12,8 +12,10 @@ include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstall.cmake)
 
 # The Windows test program: loads Vantrix.dll by name, as the calling programs do,
 # and runs under Wine. GoogleTest is built from Debian's sources for the target.
-file(GLOB VANTRIX_WIN32_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/win32/*.cpp)
-if(VANTRIX_TESTS AND VANTRIX_WIN32_TEST_SOURCES AND EXISTS /usr/src/googletest/CMakeLists.txt)
+if(VANTRIX_TESTS)
+  if(NOT EXISTS /usr/src/googletest/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest's sources are missing (/usr/src/googletest): scripts/install-deps.sh windows")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

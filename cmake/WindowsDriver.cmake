@@ -3,7 +3,8 @@
 # default Windows libraries that CMake links into programs. The requests are
 # answered by the driver's request core (testbed/driver/core), shared with the
 # in-process driver and the Linux daemon.
-file(GLOB VANTRIX_WINDOWS_DRIVER_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/testbed/windows-driver/*.c)
+vantrix_sources(VANTRIX_WINDOWS_DRIVER_SOURCES testbed/windows-driver dispatch.c entry.c ports.c test_control.c
+                 waits.c)
 list(APPEND VANTRIX_WINDOWS_DRIVER_SOURCES ${VANTRIX_DRIVER_CORE_SOURCES})
 if(VANTRIX_WINDOWS_DRIVER_SOURCES)
   set(driver_dir ${VANTRIX_ROOT}/testbed/windows-driver)

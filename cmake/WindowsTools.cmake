@@ -1,14 +1,12 @@
 # Windows: the command-line tool, linked against Vantrix.dll through its import
-# library as any calling program is. A tool's *_posix.cpp files are its POSIX
-# back-ends; its *_win32.cpp files take their place here.
+# library as any calling program is. Its *_win32.cpp back-ends take the place of
+# the *_posix.cpp ones of the Linux build.
 set(VANTRIX_WINDOWS_TOOLS vantrixctl)
-file(GLOB VANTRIX_TOOL_COMMON_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/common/*.cpp)
-foreach(tool ${VANTRIX_WINDOWS_TOOLS})
-  file(GLOB tool_sources CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/${tool}/*.cpp)
-  list(FILTER tool_sources EXCLUDE REGEX "_posix\\.cpp$")
-  add_executable(${tool} ${tool_sources} ${VANTRIX_TOOL_COMMON_SOURCES})
-  target_include_directories(${tool} PRIVATE ${VANTRIX_INCLUDE_DIRS})
-  target_link_libraries(${tool} PRIVATE Vantrix)
-  target_link_options(${tool} PRIVATE -static-libgcc -static-libstdc++ -static)
-  vantrix_version_resource(${tool} ${tool}.exe VFT_APP "Vantrix ${tool}")
-endforeach()
+vantrix_sources(VANTRIX_TOOL_COMMON_SOURCES tools/common thread_window.cpp)
+vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp host_win32.cpp main.cpp monitor.cpp port_target.cpp
+                 ELSEWHERE host_posix.cpp)
+add_executable(vantrixctl ${VANTRIXCTL_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCES})
+target_include_directories(vantrixctl PRIVATE ${VANTRIX_INCLUDE_DIRS})
+target_link_libraries(vantrixctl PRIVATE Vantrix)
+target_link_options(vantrixctl PRIVATE -static-libgcc -static-libstdc++ -static)
+vantrix_version_resource(vantrixctl vantrixctl.exe VFT_APP "Vantrix vantrixctl")

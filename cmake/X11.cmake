@@ -19,13 +19,14 @@ if(NOT VANTRIX_X11 STREQUAL "OFF")
 endif()
 
 if(VANTRIX_XCB_FOUND)
-  file(GLOB VANTRIX_X11_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/platform/x11/*.cpp)
+  vantrix_sources(VANTRIX_X11_SOURCES platform/x11 x11_display.cpp x11_image.cpp x11_keys.cpp x11_monitor.cpp
+                   x11_windows.cpp)
   add_library(vantrix_x11 STATIC ${VANTRIX_X11_SOURCES})
   target_include_directories(vantrix_x11 PUBLIC ${VANTRIX_ROOT} PRIVATE ${VANTRIX_ROOT}/platform)
   target_link_libraries(vantrix_x11 PUBLIC vantrix_platform PkgConfig::VANTRIX_XCB)
 
   # tools/display: what the display programs share.
-  file(GLOB VANTRIX_DISPLAY_TOOL_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tools/display/*.cpp)
+  vantrix_sources(VANTRIX_DISPLAY_TOOL_SOURCES tools/display mouse_finger.cpp tool_session.cpp touch_setup.cpp)
   add_library(vantrix_display_tools STATIC ${VANTRIX_DISPLAY_TOOL_SOURCES})
   target_include_directories(vantrix_display_tools PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
   target_link_libraries(vantrix_display_tools PUBLIC Vantrix vantrix_testbed vantrix_x11)

@@ -12,7 +12,8 @@ if(NOT VANTRIX_XVFB OR NOT VANTRIX_XCB_TEST_FOUND)
   message(STATUS "X11 display tests left out: Xvfb, xcb-xtest or xcb-xfixes not found")
   return()
 endif()
-file(GLOB VANTRIX_X11_TEST_SOURCES CONFIGURE_DEPENDS ${VANTRIX_ROOT}/tests/x11/*.cpp)
+vantrix_sources(VANTRIX_X11_TEST_SOURCES tests/x11 x_client.cpp x_display_test.cpp x_programs_test.cpp
+                 x_tool_fixture.cpp x_tools_test.cpp)
 add_executable(test_x11 ${VANTRIX_X11_TEST_SOURCES} ${VANTRIX_ROOT}/tests/screen/tool_fixture.cpp
                         ${VANTRIX_ROOT}/tests/tools/child_process.cpp)
 target_compile_definitions(test_x11 PRIVATE VANTRIX_CALIBRATE_EXE="$<TARGET_FILE:vantrix-calibrate>"
