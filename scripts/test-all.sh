@@ -52,13 +52,19 @@ if has windows || has wine; then
   banner "windows: export table"
   "$root/scripts/check-exports.sh" "$out/mingw/Vantrix.dll" "$root/Vantrix.def"
 fi
-if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
+# The Linux programs the later stages use (the controller's server, vantrixctl,
+# vantrixd): built by the linux stage; without it, the Linux tree is configured
+# and only they are built.
+linux_programs() {
+  if ! has linux; then
+    cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$out/linux" --target "$@" -j "$jobs"
+  fi
+}
+if has wine; then
   "$root/scripts/install-deps.sh" wine
   banner "wine: Windows tests"
-  # The simulated controller is served from Linux: build its server when the
-  # linux stage did not run.
-  cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$out/linux" --target vantrix-ptyserve vantrixctl -j "$jobs"
+  linux_programs vantrix-ptyserve vantrixctl
   "$root/scripts/test-wine.sh" "$out/mingw" "$out/linux"
   "$root/scripts/test-wine-platform.sh" "$out/mingw"
   banner "wine: the installed DLL as a dependency, vantrixctl.exe"
@@ -66,11 +72,10 @@ if has wine && [ -x "$root/scripts/test-wine.sh" ]; then
 fi
 if has qemu; then
   banner "qemu: vantrixd on a real kernel"
-  cmake -S "$root" -B "$out/linux" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$out/linux" --target vantrixd vantrixd-qemu-check vantrix-ptyserve -j "$jobs"
+  linux_programs vantrixd vantrixd-qemu-check vantrix-ptyserve
   "$root/scripts/test-qemu.sh" "$out/linux"
 fi
-if has fuzz && [ -x "$root/scripts/fuzz-short.sh" ]; then
+if has fuzz; then
   banner "fuzz: short runs"
   "$root/scripts/fuzz-short.sh" "$out/fuzz"
 fi
