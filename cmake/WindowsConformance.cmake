@@ -22,7 +22,7 @@ if(VANTRIX_TESTS)
   endif()
   add_executable(vantrix_platform_conformance ${VANTRIX_CONFORMANCE_SOURCES})
   target_include_directories(vantrix_platform_conformance PRIVATE ${VANTRIX_ROOT}/platform/include
-                                                                   ${VANTRIX_ROOT}/tests/platform)
+                                                                   ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/tests/platform)
   target_link_libraries(vantrix_platform_conformance PRIVATE gtest_main)
   target_link_options(vantrix_platform_conformance PRIVATE -static-libgcc -static-libstdc++ -static)
 endif()

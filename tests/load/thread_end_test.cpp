@@ -8,6 +8,7 @@
 
 #include "loaded_library.h"
 #include "support/controller_fixture.h"
+#include "support/message_pump.h"
 #include "support/user_message_window.h"
 #include "testbed/driver/palmlink_driver.h"
 
@@ -38,15 +39,7 @@ LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Dispatches this thread's messages for MS milliseconds.
-void PumpFor(DWORD ms) {
-  const DWORD start = GetTickCount();
-  MSG msg;
-  while (GetTickCount() - start < ms) {
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
+using vx::testing::PumpFor;
 
 // Waits for THREAD to end, handling this thread's messages meanwhile: a tool
 // that ends may send to this thread's windows (a repaint of what it covered).

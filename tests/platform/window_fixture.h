@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Win32Api.h"
+#include "support/message_pump.h"
 
 namespace vx::test {
 
@@ -103,29 +104,9 @@ class TestClass {
   ATOM atom_ = 0;
 };
 
-// Dispatches the calling thread's messages until DONE() holds or LIMIT passes.
-// Returns DONE()'s last value. Waits in MsgWaitForMultipleObjects, so timers
-// and posts from other threads wake it.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(2)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      DispatchMessageA(&msg);
-      if (done()) return true;
-    }
-    if (done()) return true;
-    auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return false;
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(left) + 1, QS_ALLINPUT);
-  }
-}
-
-// Dispatches everything that arrives for DURATION.
-inline void PumpFor(std::chrono::milliseconds duration) {
-  PumpUntil([] { return false; }, duration);
-}
+// The tests' message pump (tests/support/message_pump.h).
+using vx::testing::PumpFor;
+using vx::testing::PumpUntil;
 
 // Takes every message that is already there without waiting; returns them.
 inline std::vector<MSG> Drain(HWND filter = nullptr) {

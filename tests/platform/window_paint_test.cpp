@@ -99,7 +99,7 @@ TEST(WindowPaint, InvalidateAllErasesAtOnceAndPaintsTheWindowsOfEveryThreadLater
     const std::size_t before = theirs.Count(WM_PAINT);
     made.set_value(hwnd);
     // Pumps while the main thread invalidates: the erase is sent to this thread.
-    PumpUntil([&] { return invalidated.load(); }, 5s);
+    PumpUntil([&] { return invalidated.load(); }, 5000);
     Drain();
     theirPaints = theirs.Count(WM_PAINT) - before;
     DestroyWindow(hwnd);

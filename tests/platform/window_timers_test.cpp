@@ -17,7 +17,7 @@ TEST(WindowTimers, IdentifiersCadenceAndKill) {
   EXPECT_EQ(SetTimer(hwnd, 2, 50, nullptr), 2u);
   EXPECT_EQ(SetTimer(hwnd, 1, 500, nullptr), 1u);
   EXPECT_EQ(SetTimer(hwnd, 1, 30, nullptr), 1u);  // same timer again, new interval
-  PumpFor(600ms);
+  PumpFor(600);
   // 50 ms over 600 ms is 12 ticks; 30 ms is 20. Loose bounds: the cadence,
   // not the scheduler, is under test.
   std::size_t two = 0, one = 0;
@@ -31,7 +31,7 @@ TEST(WindowTimers, IdentifiersCadenceAndKill) {
   EXPECT_TRUE(KillTimer(hwnd, 1));
   EXPECT_FALSE(KillTimer(hwnd, 1));
   const std::size_t before = recorder.Count(WM_TIMER);
-  PumpFor(150ms);
+  PumpFor(150);
   EXPECT_EQ(recorder.Count(WM_TIMER), before);
   DestroyWindow(hwnd);
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/input.h"
+#include "support/message_pump.h"
 #include "platform/screen.h"
 
 namespace screen_test {
@@ -97,28 +98,23 @@ void ToolTest::CloseTools() {
   }
 }
 
+namespace {
+
+// Counts the touch reports and timer messages the pumps take.
+void Count(const MSG& msg) {
+  if (msg.message == WM_USER + 2) ++g_reportsDispatched;
+  if (msg.message == WM_TIMER) ++g_timerMessages[msg.wParam];
+}
+
+}  // namespace
+
 bool ToolTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    PumpQueued();
-    if (done()) return true;
-    if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs)) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
+  return vx::testing::PumpUntil(done, static_cast<DWORD>(timeoutMs), Count);
 }
 
-void ToolTest::PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
+void ToolTest::PumpFor(int ms) { vx::testing::PumpFor(static_cast<DWORD>(ms), Count); }
 
-void ToolTest::PumpQueued() {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_USER + 2) ++g_reportsDispatched;
-    if (msg.message == WM_TIMER) ++g_timerMessages[msg.wParam];
-    DispatchMessageA(&msg);
-  }
-}
+void ToolTest::PumpQueued() { vx::testing::PumpUntil([] { return true; }, 0, Count); }
 
 const std::vector<WPARAM>& ToolTest::notifications() const { return g_notifications; }
 void ToolTest::ClearNotifications() { g_notifications.clear(); }

@@ -1,13 +1,13 @@
 // A plain top-level window of the test's own thread that records every message
 // numbered WM_USER or above that reaches it (posted or sent), with a copy of
-// the bytes a packet notification points to, and a message loop that runs
-// until a condition holds or a time-out passes.
+// the bytes a packet notification points to; and the tests' message pump.
 #pragma once
 
 #include <cstring>
 #include <functional>
 #include <vector>
 
+#include "support/message_pump.h"
 #include "vantrix_dll.h"
 
 struct RecordedMessage {
@@ -69,22 +69,6 @@ class MessageWindow {
   std::vector<RecordedMessage> messages_;
 };
 
-// Dispatches this thread's messages until DONE holds (true) or TIMEOUTMS pass.
-inline bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageA(&msg);
-    }
-    if (done()) return true;
-    if (GetTickCount() - start >= timeoutMs) return false;
-    Sleep(5);
-  }
-}
-
-// Dispatches this thread's messages for MS milliseconds.
-inline void PumpFor(DWORD ms) {
-  PumpUntil([] { return false; }, ms);
-}
+// The tests' message pump (tests/support/message_pump.h).
+using vx::testing::PumpFor;
+using vx::testing::PumpUntil;
