@@ -84,6 +84,8 @@ struct Damage {
   void (*apply)(std::vector<uint8_t>& bytes);
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.name; }
+
 class DamagedStateFile : public StateFile, public ::testing::WithParamInterface<Damage> {};
 
 TEST_P(DamagedStateFile, IsRefusedAndChangesNothing) {

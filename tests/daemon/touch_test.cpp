@@ -103,6 +103,8 @@ struct Landing {
   int32_t x, y;
 };
 
+void PrintTo(const Landing& landing, std::ostream* os) { *os << landing.name; }
+
 class DaemonLandings : public DaemonWithController, public ::testing::WithParamInterface<Landing> {};
 
 TEST_P(DaemonLandings, TheTouchLandsWhereTheDrawTestDrawsIt) {
