@@ -1,6 +1,8 @@
 #include "daemon/daemon.h"
 
 #include <linux/input.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,7 +20,11 @@ Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), server_(se
 Daemon::~Daemon() { Stop(); }
 
 bool Daemon::Start(std::string* message) {
-  if (!options_.statePath.empty()) service_.WithCore([&](PalmlinkCore& core) { return LoadState(options_.statePath, &core); });
+  if (!options_.statePath.empty() &&
+      !service_.WithCore([&](PalmlinkCore& core) { return LoadState(options_.statePath, &core); }) &&
+      access(options_.statePath.c_str(), F_OK) == 0)
+    std::fprintf(stderr, "vantrixd: %s is damaged or of another format: starting from the defaults\n",
+                 options_.statePath.c_str());
   std::vector<int32_t> devices;
   service_.WithCore([&](PalmlinkCore& core) {
     for (const auto& port : options_.ports) PalmlinkCoreAssignPort(&core, port.first, port.second.c_str(), 1);
@@ -107,6 +113,9 @@ void Daemon::StateChanged() {
     *snapshot = core;
     return 0;
   });
+  // The state's folder, when it is missing (one level, as systemd's StateDirectory makes it).
+  const size_t slash = options_.statePath.rfind('/');
+  if (slash != std::string::npos && slash != 0) mkdir(options_.statePath.substr(0, slash).c_str(), 0755);
   if (!SaveState(options_.statePath, *snapshot))
     std::fprintf(stderr, "vantrixd: cannot write %s: %s\n", options_.statePath.c_str(), std::strerror(errno));
 }
