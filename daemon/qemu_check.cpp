@@ -164,7 +164,7 @@ void RunRecord(int fd, const char* name, const screen::PanelRecord& record) {
   Check(SetDevicePanelParameter(&bytes) == 1, std::string(name) + ": the record is taken");
   std::vector<screen::PanelPoint> points;
   for (int i = 0; i < kTouches; ++i) points.push_back({256 + 192 * i, 1792 - 160 * i});
-  Check(PlayTouches(points, 5), std::string(name) + ": the controller is asked to play touches");
+  Check(PlayTouches(points, 10), std::string(name) + ": the controller is asked to play touches");
   const std::vector<Touch> touches = ReadTouches(fd, points.size());
   Check(touches.size() == points.size(), std::string(name) + ": " + std::to_string(touches.size()) + " of " +
                                              std::to_string(points.size()) + " touches pressed");
