@@ -19,7 +19,8 @@ add_library(vantrix_platform SHARED ${VANTRIX_PLATFORM_SOURCES})
 target_include_directories(vantrix_platform PUBLIC
     $<BUILD_INTERFACE:${VANTRIX_ROOT}/platform/include> $<INSTALL_INTERFACE:include/vantrix/platform>)
 target_include_directories(vantrix_platform PRIVATE ${VANTRIX_ROOT}/platform)
-target_link_libraries(vantrix_platform PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+find_package(ZLIB REQUIRED)
+target_link_libraries(vantrix_platform PUBLIC Threads::Threads ${CMAKE_DL_LIBS} PRIVATE ZLIB::ZLIB)
 # Exports: the version script's list only. Calls inside the library bind to its
 # own functions, never to a program's of the same name.
 target_link_options(vantrix_platform PRIVATE -Wl,--version-script=${VANTRIX_ROOT}/cmake/platform-exports.map

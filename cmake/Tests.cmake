@@ -136,6 +136,10 @@ target_compile_definitions(test_tools PRIVATE VANTRIXCTL_EXE="$<TARGET_FILE:vant
                                               VANTRIX_DEMO_EXE="$<TARGET_FILE:vantrix-demo>")
 add_dependencies(test_tools vantrixctl vantrix-demo)
 include(cmake/PackageTests.cmake)
+# The PNG test reads the pictures back with zlib.
+if(TARGET test_platform)
+  target_link_libraries(test_platform PRIVATE ZLIB::ZLIB)
+endif()
 
 # tests/x11 runs on an X server of its own (cmake/X11Tests.cmake).
 include(cmake/X11Tests.cmake)

@@ -4,7 +4,7 @@
 set -euo pipefail
 want="${1:-linux}"
 
-linux_pkgs=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
+linux_pkgs=(cmake ninja-build g++ pkg-config zlib1g-dev libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
             libxcb1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xtest0-dev libxcb-xfixes0-dev xvfb)
 windows_pkgs=(g++-mingw-w64-i686 binutils-mingw-w64-i686 googletest)
 wine_pkgs=(wine wine32 xvfb xauth)

@@ -109,6 +109,7 @@ bool WriteScreenPng(const std::string& path) { return WriteImagePng(path, Captur
 
 bool WriteImagePng(const std::string& path, const ScreenImage& image) {
   const std::vector<uint8_t> png = gdi::EncodePng(image.width, image.height, image.pixels);
+  if (png.empty()) return false;
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
   if (!file) return false;
   if (std::fwrite(png.data(), 1, png.size(), file.get()) != png.size()) return false;

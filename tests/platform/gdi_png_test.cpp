@@ -1,5 +1,4 @@
-// The screen written as PNG, read back with an independent decoder of stored
-// deflate blocks.
+// The screen written as PNG, read back with zlib and an independent CRC.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -7,6 +6,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include "gdi_fixture.h"
 
@@ -25,15 +25,6 @@ uint32_t Crc32(const uint8_t* p, size_t n) {
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
   }
   return ~crc;
-}
-
-uint32_t Adler32(const std::vector<uint8_t>& data) {
-  uint64_t a = 1, b = 0;
-  for (uint8_t byte : data) {
-    a = (a + byte) % 65521;
-    b = (b + a) % 65521;
-  }
-  return static_cast<uint32_t>((b << 16) | a);
 }
 
 struct Chunk {
@@ -59,28 +50,12 @@ std::vector<Chunk> ReadChunks(const std::vector<uint8_t>& file) {
   return chunks;
 }
 
-// Inflates a zlib stream made of stored blocks only.
-std::vector<uint8_t> InflateStored(const std::vector<uint8_t>& z) {
-  std::vector<uint8_t> out;
-  EXPECT_EQ(((z[0] << 8) | z[1]) % 31, 0) << "zlib header check";
-  EXPECT_EQ(z[0] & 0x0F, 8) << "deflate";
-  size_t at = 2;
-  for (bool last = false; !last;) {
-    if (at + 5 > z.size()) {
-      ADD_FAILURE() << "truncated block";
-      return out;
-    }
-    last = (z[at] & 1) != 0;
-    EXPECT_EQ((z[at] >> 1) & 3, 0) << "stored block";
-    const size_t len = z[at + 1] | (z[at + 2] << 8);
-    const size_t nlen = z[at + 3] | (z[at + 4] << 8);
-    EXPECT_EQ(len ^ 0xFFFF, nlen);
-    at += 5;
-    out.insert(out.end(), z.begin() + at, z.begin() + at + len);
-    at += len;
-  }
-  EXPECT_EQ(at + 4, z.size());
-  EXPECT_EQ(BigEndian32(z, at), Adler32(out));
+// Inflates a zlib stream to EXPECTEDSIZE bytes (zlib checks its Adler-32).
+std::vector<uint8_t> Inflate(const std::vector<uint8_t>& z, size_t expectedSize) {
+  std::vector<uint8_t> out(expectedSize + 1);
+  uLongf size = static_cast<uLongf>(out.size());
+  EXPECT_EQ(uncompress(out.data(), &size, z.data(), static_cast<uLong>(z.size())), Z_OK);
+  out.resize(size);
   return out;
 }
 
@@ -119,8 +94,8 @@ TEST(PngTest, WrittenScreenDecodesBackToTheSamePixels) {
   for (const Chunk& c : chunks) {
     if (c.type == "IDAT") zlib.insert(zlib.end(), c.data.begin(), c.data.end());
   }
-  const std::vector<uint8_t> raw = InflateStored(zlib);
   const size_t stride = 1 + static_cast<size_t>(screen.width) * 3;
+  const std::vector<uint8_t> raw = Inflate(zlib, stride * screen.height);
   ASSERT_EQ(raw.size(), stride * screen.height);
   size_t mismatches = 0;
   for (int y = 0; y < screen.height; ++y) {
@@ -132,6 +107,8 @@ TEST(PngTest, WrittenScreenDecodesBackToTheSamePixels) {
   }
   EXPECT_EQ(mismatches, 0u);
   EXPECT_EQ(screen.At(6, 2), RGB(255, 0, 0));
+  // A screen of one colour with a few marks is compressed, not stored.
+  EXPECT_LT(zlib.size(), raw.size() / 20);
 }
 
 TEST(PngTest, UnwritablePathFails) {
