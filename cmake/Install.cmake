@@ -39,6 +39,7 @@ foreach(tool ${VANTRIX_LINUX_TOOLS})
   set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
 endforeach()
+install(FILES ${VANTRIX_ROOT}/docs/vantrixctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
 
 set(VANTRIX_PACKAGE_DEPENDENCIES "find_dependency(Threads)")
 include(${CMAKE_CURRENT_LIST_DIR}/PackageConfig.cmake)

@@ -23,7 +23,8 @@ libdir="$(dirname "$(find "$prefix" -name 'libVantrix.so' -print -quit)")"
 for f in "$prefix/include/Vantrix.h" "$prefix/include/vantrix/platform/Win32Api.h" \
          "$libdir/libVantrix.so.1" "$libdir/libvantrix_platform.so.1" "$libdir/libvantrix_testbed.so.1" \
          "$libdir/cmake/Vantrix/VantrixConfig.cmake" "$libdir/pkgconfig/vantrix.pc" \
-         "$libdir/pkgconfig/vantrix-platform.pc" "$prefix/bin/vantrixctl" "$prefix/bin/vantrix-ptyserve"; do
+         "$libdir/pkgconfig/vantrix-platform.pc" "$prefix/bin/vantrixctl" "$prefix/bin/vantrix-ptyserve" \
+         "$prefix/share/man/man1/vantrixctl.1"; do
   [ -e "$f" ] || fail "$f is not installed"
 done
 

@@ -1,9 +1,17 @@
 // vantrixctl against the simulated controller on a pseudo-terminal, as a
 // separate process: each command's output and exit code, ports that do not
-// exist or are busy, a silent controller, bad command lines, live reports.
+// exist, are not ttys, are busy or may not be opened, a silent controller,
+// command-line conventions, live reports and a line that hangs up.
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <sstream>
 #include <thread>
@@ -20,7 +28,9 @@ using vx::testbed::ControllerFirmware;
 using vx::testing::Attachment;
 using vx::testing::ControllerFixture;
 
-enum Exit { kOk = 0, kUsage = 1, kNoSuchPort = 2, kBusy = 3, kNoAnswer = 4, kFailed = 5 };
+enum Exit {
+  kOk = 0, kUsage = 1, kNoSuchPort = 2, kBusy = 3, kNoAnswer = 4, kFailed = 5, kNotATty = 6, kDenied = 7, kHungUp = 8
+};
 
 ProcessResult Ctl(const std::vector<std::string>& arguments, int timeoutMs = 30000) {
   return RunProgram(VANTRIXCTL_EXE, arguments, timeoutMs);
@@ -52,6 +62,8 @@ class VantrixctlTest : public ::testing::Test {
   const std::string& tty() const { return controller_->pty()->slavePath(); }
   // The port name this process has mapped to the tty.
   const std::string& portName() const { return controller_->portName(); }
+  // Closes the pty's master: the controller's end of the line goes away.
+  void HangUp() { controller_.reset(); }
 
  private:
   std::unique_ptr<ControllerFixture> controller_;
@@ -87,6 +99,12 @@ TEST_F(VantrixctlTest, EachCommandPrintsItsResultAndExits) {
          for (int i = 0; i < 128; ++i) f.SetEepromWord(i, static_cast<uint16_t>(i * 0x0301 + 7));
        },
        kOk, DumpOf, nullptr},
+      {"eeprom-read", {"eeprom-read", "70"}, [](ControllerFirmware& f) { f.SetEepromWord(70, 0xBEEF); }, kOk,
+       text("word 70 = 0xBEEF\n"), nullptr},
+      {"eeprom-read of a zero word", {"eeprom-read", "0x05"}, [](ControllerFirmware& f) { f.SetEepromWord(5, 0); },
+       kOk, text("word 5 = 0x0000\n"), nullptr},
+      {"eeprom-read of a silent word", {"eeprom-read", "90"}, [](ControllerFirmware& f) { f.SilenceWordRead(90); },
+       kFailed, text(""), nullptr},
       {"eeprom-dump with a silent word", {"eeprom-dump"}, [](ControllerFirmware& f) { f.SilenceWordRead(90); },
        kFailed, text(""), nullptr},
       {"hw-calibrate", {"hw-calibrate"},
@@ -121,15 +139,45 @@ TEST_F(VantrixctlTest, EachCommandPrintsItsResultAndExits) {
   }
 }
 
-TEST_F(VantrixctlTest, APortThatDoesNotExistIsNamedAsSuch) {
-  for (const std::string& port : {std::string("/dev/vantrix-no-such-tty"), std::string("/etc/hostname"),
-                                 std::string("NOSUCHPORT")}) {
-    SCOPED_TRACE(port);
-    const ProcessResult r = Ctl({"version", port});
-    EXPECT_EQ(r.exitCode, kNoSuchPort);
-    EXPECT_NE(r.err.find("no such port"), std::string::npos) << r.err;
+TEST_F(VantrixctlTest, APortThatCannotBeUsedIsNamedForWhatItIs) {
+  const struct {
+    std::string port;
+    int exit;
+    const char* says;
+  } cases[] = {
+      {"/dev/vantrix-no-such-tty", kNoSuchPort, "no such port"},
+      {"NOSUCHPORT", kNoSuchPort, "no such port"},
+      {"PS2AUX", kNoSuchPort, "only on Windows"},
+      {"/etc/hostname", kNotATty, "not a tty"},
+      {"/dev/null", kNotATty, "not a tty"},
+      {"/tmp", kNotATty, "not a tty"},
+      {"", kUsage, "empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    const ProcessResult r = Ctl({"version", c.port});
+    EXPECT_EQ(r.exitCode, c.exit);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
   }
+}
+
+TEST_F(VantrixctlTest, APortTheUserMayNotOpenNamesTheGroupThatMay) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run vantrixctl as another user";
+  const passwd* nobody = getpwnam("nobody");
+  const group* dialout = getgrnam("dialout");
+  if (nobody == nullptr || dialout == nullptr || access("/usr/bin/setpriv", X_OK) != 0)
+    GTEST_SKIP() << "needs the user nobody, the group dialout and setpriv";
+  // The tty as a serial port's device node is: the group dialout may use it.
+  ASSERT_EQ(chown(tty().c_str(), 0, dialout->gr_gid), 0);
+  ASSERT_EQ(chmod(tty().c_str(), 0660), 0);
+  const ProcessResult r = RunProgram("/usr/bin/setpriv", {"--reuid=" + std::to_string(nobody->pw_uid),
+                                                          "--regid=" + std::to_string(nobody->pw_gid),
+                                                          "--clear-groups", VANTRIXCTL_EXE, "version", tty()});
+  EXPECT_EQ(r.exitCode, kDenied) << r.err;
+  EXPECT_NE(r.err.find("permission denied"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("group 'dialout'"), std::string::npos) << r.err;
+  EXPECT_TRUE(firmware().ReceivedBytes().empty());
 }
 
 TEST_F(VantrixctlTest, ABusyPortIsToldApartAndLeftAlone) {
@@ -158,6 +206,7 @@ TEST_F(VantrixctlTest, ABusyPortIsToldApartAndLeftAlone) {
     const ProcessResult busy = Ctl({"version", tty()});
     EXPECT_EQ(busy.exitCode, kBusy);
     EXPECT_NE(busy.err.find("busy"), std::string::npos) << busy.err;
+    EXPECT_NE(busy.err.find("process " + std::to_string(getpid())), std::string::npos) << "the holder: " << busy.err;
     EXPECT_TRUE(firmware().Commands().empty()) << "a busy port was written to";
     release();
     EXPECT_EQ(Ctl({"probe", tty()}).exitCode, kOk) << "the port stays usable once released";
@@ -178,7 +227,14 @@ TEST_F(VantrixctlTest, BadCommandLinesAreRefusedBeforeThePortIsTouched) {
       {"threshold-set", tty(), "1", "2", "3", "256"},
       {"monitor", tty(), "--count"},
       {"monitor", tty(), "--count", "0"},
+      {"monitor", tty(), "--count=x"},
       {"monitor", tty(), "--speed", "3"},
+      {"version", tty(), "--timestamps"},
+      {"eeprom-read", tty()},
+      {"eeprom-read", tty(), "128"},
+      {"eeprom-restore", tty(), "/nonexistent/dump.txt"},
+      {"--port", tty(), "version", tty()},
+      {"list", tty()},
   };
   for (const auto& arguments : refused) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -196,10 +252,11 @@ TEST_F(VantrixctlTest, HelpListsTheCommandsAndExplainsEach) {
   for (const char* command : {"probe", "eeprom-dump", "threshold-set", "monitor", "exit codes"})
     EXPECT_NE(all.out.find(command), std::string::npos) << command;
   for (const std::vector<std::string>& asked : {std::vector<std::string>{"help", "monitor"},
-                                                std::vector<std::string>{"monitor", "--help"}}) {
+                                                std::vector<std::string>{"monitor", "--help"},
+                                                std::vector<std::string>{"-h", "monitor"}}) {
     const ProcessResult one = Ctl(asked);
     EXPECT_EQ(one.exitCode, kOk);
-    EXPECT_EQ(one.out.rfind("usage: vantrixctl monitor PORT [--count N] [--seconds S]\n", 0), 0u) << one.out;
+    EXPECT_EQ(one.out.rfind("usage: vantrixctl monitor PORT [-c N] [-s S] [-t]\n", 0), 0u) << one.out;
   }
 }
 
@@ -243,6 +300,103 @@ TEST_F(VantrixctlTest, MonitorEndsAfterItsSecondsWithoutReports) {
   EXPECT_EQ(r.out, "");
   EXPECT_GE(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::seconds(5));
+}
+
+TEST_F(VantrixctlTest, CommandLinesFollowGetoptConventions) {
+  firmware().SetVersion("7.1");
+  const std::vector<std::vector<std::string>> same = {
+      {"version", tty()},
+      {"--port", tty(), "version"},
+      {"version", "--port=" + tty()},
+      {"-p", tty(), "version"},
+      {"version", "--", tty()},
+  };
+  for (const auto& arguments : same) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult r = Ctl(arguments);
+    EXPECT_EQ(r.exitCode, kOk) << r.err;
+    EXPECT_EQ(r.out, "7.1\n");
+  }
+  // VANTRIX_PORT names the port when the command line does not.
+  setenv("VANTRIX_PORT", tty().c_str(), 1);
+  const ProcessResult fromEnvironment = Ctl({"eeprom-write", "70", "0x1234"});
+  const ProcessResult overridden = Ctl({"version", "/dev/vantrix-no-such-tty"});
+  unsetenv("VANTRIX_PORT");
+  EXPECT_EQ(fromEnvironment.exitCode, kOk) << fromEnvironment.err;
+  EXPECT_EQ(firmware().EepromWord(70), 0x1234);
+  EXPECT_EQ(overridden.exitCode, kNoSuchPort) << "the command line's PORT comes first";
+}
+
+TEST_F(VantrixctlTest, EepromRestoreWritesADumpBackAndVerifiesIt) {
+  for (int i = 0; i < 128; ++i) firmware().SetEepromWord(i, static_cast<uint16_t>(0x1000 + i * 7));
+  const std::string dump = ::testing::TempDir() + "vantrixctl_dump_" + std::to_string(getpid()) + ".txt";
+  const ProcessResult dumped = Ctl({"eeprom-dump", tty()});
+  ASSERT_EQ(dumped.exitCode, kOk) << dumped.err;
+  std::ofstream(dump) << "# saved before the change\n" << dumped.out;
+  for (int i : {0, 63, 64, 127}) firmware().SetEepromWord(i, 0xDEAD);
+
+  const ProcessResult restored = Ctl({"eeprom-restore", tty(), dump}, 60000);
+  EXPECT_EQ(restored.exitCode, kOk) << restored.err;
+  EXPECT_EQ(restored.out, "4 words written, all 128 verified\n");
+  for (int i = 0; i < 128; ++i) EXPECT_EQ(firmware().EepromWord(i), 0x1000 + i * 7) << "word " << i;
+
+  firmware().SetEepromWord(64, 0xDEAD);
+  firmware().DropWriteAcknowledgement(64);
+  const ProcessResult unacknowledged = Ctl({"eeprom-restore", tty(), dump}, 60000);
+  EXPECT_EQ(unacknowledged.exitCode, kFailed);
+  EXPECT_NE(unacknowledged.err.find("word 64"), std::string::npos) << unacknowledged.err;
+
+  // A file that is not a whole dump is refused before the port is touched.
+  firmware().ClearFaults();
+  firmware().ClearLog();
+  std::ofstream(dump) << dumped.out.substr(0, dumped.out.rfind("120:"));
+  const ProcessResult partial = Ctl({"eeprom-restore", tty(), dump});
+  std::remove(dump.c_str());
+  EXPECT_EQ(partial.exitCode, kUsage);
+  EXPECT_NE(partial.err.find("missing"), std::string::npos) << partial.err;
+  EXPECT_TRUE(firmware().ReceivedBytes().empty());
+}
+
+TEST_F(VantrixctlTest, MonitorTimestampsAreMonotonicSeconds) {
+  ChildProcess monitor(VANTRIXCTL_EXE, {"monitor", "-t", "-c", "3", tty(), "--seconds=20"});
+  ASSERT_TRUE(monitor.started());
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (!monitor.Exited() && std::chrono::steady_clock::now() < deadline) {
+    firmware().Touch(300, 1700, 2);
+    firmware().Release();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  const ProcessResult r = monitor.Wait(5000);
+  EXPECT_EQ(r.exitCode, kOk) << r.err;
+  std::istringstream lines(r.out);
+  double previous = 0;
+  int count = 0;
+  for (std::string line; std::getline(lines, line); ++count) {
+    double seconds = -1;
+    char state[16] = {};
+    int x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(line.c_str(), "%lf %15s %d %d", &seconds, state, &x, &y), 4) << line;
+    EXPECT_GE(seconds, previous) << line;
+    EXPECT_EQ(x, 300);
+    previous = seconds;
+  }
+  EXPECT_EQ(count, 3);
+}
+
+TEST_F(VantrixctlTest, MonitorEndsWithItsOwnCodeWhenTheLineHangsUp) {
+  ChildProcess monitor(VANTRIXCTL_EXE, {"monitor", tty(), "--seconds", "30"});
+  ASSERT_TRUE(monitor.started());
+  // Until the monitor's first report, its port is known to be open.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (firmware().Commands().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto closed = std::chrono::steady_clock::now();
+  HangUp();
+  const ProcessResult r = monitor.Wait(10000);
+  EXPECT_EQ(r.exitCode, kHungUp) << r.err;
+  EXPECT_NE(r.err.find("hung up"), std::string::npos) << r.err;
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5)) << "not noticed at once";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Vantrix.h"
+#include "host.h"
 
 namespace ctl {
 namespace {
@@ -22,7 +23,12 @@ bool NoArguments(const Arguments& arguments, std::string* why) {
   return false;
 }
 
-ExitCode Probe(const std::string& port, const Arguments&) {
+ExitCode List(const std::string&, const std::string&, const Arguments&, const Options&) {
+  if (ListPorts() == 0) std::fprintf(stderr, "vantrixctl: no serial ports found\n");
+  return kOk;
+}
+
+ExitCode Probe(const std::string&, const std::string& port, const Arguments&, const Options&) {
   if (IsControllerOnCommPort(port.c_str()) != 1) {
     std::fprintf(stderr, "vantrixctl: no controller answers on the port\n");
     return kNoAnswer;
@@ -44,27 +50,14 @@ ExitCode PrintText(const std::string& port, TextExport query, const char* what) 
   return kOk;
 }
 
-ExitCode Version(const std::string& port, const Arguments&) {
+ExitCode Version(const std::string&, const std::string& port, const Arguments&, const Options&) {
   return PrintText(port, GetFirmwareVersion, "the controller did not give its firmware version");
 }
-ExitCode Model(const std::string& port, const Arguments&) {
+ExitCode Model(const std::string&, const std::string& port, const Arguments&, const Options&) {
   return PrintText(port, GetControllerModel, "the controller did not give its model");
 }
-ExitCode Type(const std::string& port, const Arguments&) {
+ExitCode Type(const std::string&, const std::string& port, const Arguments&, const Options&) {
   return PrintText(port, GetControllerType, "the controller did not give its type");
-}
-
-ExitCode EepromDump(const std::string& port, const Arguments&) {
-  uint16_t words[128] = {};
-  if (GetAuthenicationInfo(port.c_str(), words, 0) != 1) return Failed("the first EEPROM block was not read");
-  if (GetAuthenicationInfoSecondBlock(port.c_str(), words + 64, 0) != 1)
-    return Failed("the second EEPROM block was not read");
-  for (int row = 0; row < 128; row += 8) {
-    std::printf("%03d:", row);
-    for (int i = row; i < row + 8; ++i) std::printf(" %04X", words[i]);
-    std::printf("\n");
-  }
-  return kOk;
 }
 
 bool CheckEepromWrite(const Arguments& arguments, std::string* why) {
@@ -81,7 +74,7 @@ bool CheckEepromWrite(const Arguments& arguments, std::string* why) {
   return false;
 }
 
-ExitCode EepromWrite(const std::string& port, const Arguments& arguments) {
+ExitCode EepromWrite(const std::string&, const std::string& port, const Arguments& arguments, const Options&) {
   unsigned long index = 0, value = 0;
   ParseNumber(arguments[0], 0, 127, &index);
   ParseNumber(arguments[1], 0, 0xFFFF, &value);
@@ -91,7 +84,7 @@ ExitCode EepromWrite(const std::string& port, const Arguments& arguments) {
   return kOk;
 }
 
-ExitCode Threshold(const std::string& port, const Arguments&) {
+ExitCode Threshold(const std::string&, const std::string& port, const Arguments&, const Options&) {
   uint8_t bytes[4] = {};
   if (GetThreshold(port.c_str(), 0, bytes) != 1) return Failed("the controller did not give its threshold");
   std::printf("%u %u %u %u\n", bytes[0], bytes[1], bytes[2], bytes[3]);
@@ -113,7 +106,7 @@ bool CheckThresholdSet(const Arguments& arguments, std::string* why) {
   return true;
 }
 
-ExitCode ThresholdSet(const std::string& port, const Arguments& arguments) {
+ExitCode ThresholdSet(const std::string&, const std::string& port, const Arguments& arguments, const Options&) {
   uint8_t bytes[4] = {};
   for (int i = 0; i < 4; ++i) {
     unsigned long byte = 0;
@@ -125,7 +118,7 @@ ExitCode ThresholdSet(const std::string& port, const Arguments& arguments) {
   return kOk;
 }
 
-ExitCode HwCalibrate(const std::string& port, const Arguments&) {
+ExitCode HwCalibrate(const std::string&, const std::string& port, const Arguments&, const Options&) {
   std::fprintf(stderr, "vantrixctl: hardware calibration running (up to 60 s)...\n");
   if (HW4PtCalibration(port.c_str(), 0) != 1)
     return Failed("the hardware calibration failed or did not finish within 60 s");
@@ -133,7 +126,7 @@ ExitCode HwCalibrate(const std::string& port, const Arguments&) {
   return kOk;
 }
 
-ExitCode StrayCollect(const std::string& port, const Arguments&) {
+ExitCode StrayCollect(const std::string&, const std::string& port, const Arguments&, const Options&) {
   std::fprintf(stderr, "vantrixctl: stray collection running (up to 60 s)...\n");
   if (StrayCollection(port.c_str(), 0) != 1) return Failed("the stray collection failed or did not finish within 60 s");
   std::printf("stray collection done\n");
@@ -157,38 +150,50 @@ bool ParseNumber(const std::string& text, unsigned long low, unsigned long high,
 
 const std::vector<Command>& Commands() {
   static const std::vector<Command> commands = {
+      {"list", "", "the serial ports this system has",
+       "Prints one line per serial port: its path, its driver and the other names it goes by.\n"
+       "Takes no PORT.",
+       0, false, false, NoArguments, List, false},
       {"probe", "", "does a controller answer on PORT?",
-       "Asks the controller to answer (waits up to 1.5 s). Exit code 0 when it answers, 4 when not.", NoArguments,
-       Probe, false},
-      {"version", "", "the controller's firmware version", "Prints the firmware version text.", NoArguments, Version,
-       true},
-      {"model", "", "the controller's model", "Prints the model text.", NoArguments, Model, true},
-      {"type", "", "the controller's type", "Prints the type text.", NoArguments, Type, true},
+       "Asks the controller to answer (waits up to 1.5 s). Exit code 0 when it answers, 4 when not.", 0, true, false,
+       NoArguments, Probe, false},
+      {"version", "", "the controller's firmware version", "Prints the firmware version text.", 0, true, false,
+       NoArguments, Version, true},
+      {"model", "", "the controller's model", "Prints the model text.", 0, true, false, NoArguments, Model, true},
+      {"type", "", "the controller's type", "Prints the type text.", 0, true, false, NoArguments, Type, true},
       {"eeprom-dump", "", "all 128 EEPROM words",
        "Reads both EEPROM blocks (words 0 to 63 and 64 to 127; takes about 2 s) and prints\n"
        "16 lines of 8 words: the first word number in decimal, then the words in hexadecimal.",
-       NoArguments, EepromDump, true},
+       0, true, false, NoArguments, EepromDump, true},
+      {"eeprom-read", "INDEX", "read one EEPROM word",
+       "Reads EEPROM word INDEX (0 to 127) and prints it as 'word INDEX = 0xWWWW'.", 1, true, false, CheckEepromRead,
+       EepromRead, true},
       {"eeprom-write", "INDEX VALUE", "write one EEPROM word",
        "Writes VALUE (0 to 65535, decimal or 0x hexadecimal) into EEPROM word INDEX (0 to 127)\n"
        "and waits for the controller's acknowledgement.",
-       CheckEepromWrite, EepromWrite, true},
-      {"threshold", "", "the touch threshold", "Prints the controller's four threshold bytes in decimal.", NoArguments,
-       Threshold, true},
+       2, true, false, CheckEepromWrite, EepromWrite, true},
+      {"eeprom-restore", "FILE", "write an eeprom-dump back",
+       "Reads FILE, written by eeprom-dump (all 16 lines), writes every word that differs\n"
+       "from the controller's and reads the whole EEPROM back to verify each word.",
+       1, true, false, CheckEepromRestore, EepromRestore, true},
+      {"threshold", "", "the touch threshold", "Prints the controller's four threshold bytes in decimal.", 0, true,
+       false, NoArguments, Threshold, true},
       {"threshold-set", "B0 B1 B2 B3", "set the touch threshold",
        "Sends the four threshold bytes (0 to 255 each). The controller does not acknowledge\n"
        "them; read them back with 'threshold'.",
-       CheckThresholdSet, ThresholdSet, true},
+       4, true, false, CheckThresholdSet, ThresholdSet, true},
       {"hw-calibrate", "", "run the controller's own 4-point calibration",
-       "Starts the controller's hardware calibration and waits up to 60 s for its result.", NoArguments, HwCalibrate,
-       true},
+       "Starts the controller's hardware calibration and waits up to 60 s for its result.", 0, true, false,
+       NoArguments, HwCalibrate, true},
       {"stray-collection", "", "run the controller's stray collection",
-       "Starts the controller's stray collection and waits up to 60 s for its result.", NoArguments, StrayCollect,
-       true},
-      {"monitor", "[--count N] [--seconds S]", "print live touch reports",
+       "Starts the controller's stray collection and waits up to 60 s for its result.", 0, true, false, NoArguments,
+       StrayCollect, true},
+      {"monitor", "[-c N] [-s S] [-t]", "print live touch reports",
        "Keeps the port open and prints one line per touch report: state (touching or\n"
-       "released) and the raw X and Y (0 to 2047, X to the right, Y upward). Stops after N\n"
-       "reports, after S seconds, or on Ctrl-C, whichever comes first.",
-       CheckMonitorArguments, RunMonitor, true},
+       "released) and the raw X and Y (0 to 2047, X to the right, Y upward). Stops after\n"
+       "-c/--count N reports, after -s/--seconds S, on Ctrl-C, or when the line hangs up\n"
+       "(exit code 8). -t/--timestamps puts the monotonic time in seconds in front of each line.",
+       0, true, true, NoArguments, RunMonitor, true},
   };
   return commands;
 }

@@ -1,5 +1,7 @@
 // POSIX hosts: PORT may be a tty path, mapped to an internal port name of the
-// platform; stop requests are SIGINT and SIGTERM.
+// platform; stop requests are SIGINT and SIGTERM; there is no PS/2 port.
+#include <strings.h>
+
 #include <csignal>
 #include <cstdlib>
 
@@ -20,11 +22,19 @@ void OnSignal(int) { g_stop(); }
 
 }  // namespace
 
+const char* PortHelp() { return "PORT is a tty path (/dev/ttyUSB0) or a port name (COM1 is /dev/ttyS0)."; }
+
 std::string PortNameFor(const std::string& argument) {
   if (!IsPath(argument)) return argument;
   unsetenv((std::string("VANTRIX_TTY_") + kMappedName).c_str());
   vx::platform::MapTty(kMappedName, argument);
   return kMappedName;
+}
+
+ExitCode CheckPortKind(const std::string& argument, std::string* why) {
+  if (strcasecmp(argument.c_str(), "PS2AUX") != 0) return kOk;
+  *why = "no such port: the PS/2 port exists only on Windows; on Linux give a serial port";
+  return kNoSuchPort;
 }
 
 void OnStopRequest(void (*stop)()) {

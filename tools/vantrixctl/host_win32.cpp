@@ -19,6 +19,10 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
+const char* PortHelp() { return "PORT is a port name (COM3, or \\\\.\\COM12), or PS2AUX for the PS/2 port."; }
+
+ExitCode CheckPortKind(const std::string&, std::string*) { return kOk; }
+
 std::string PortNameFor(const std::string& argument) {
   // The library puts the device prefix in front of the name itself.
   if (argument.rfind(kDevicePrefix, 0) == 0) return argument.substr(sizeof kDevicePrefix - 1);

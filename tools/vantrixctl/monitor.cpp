@@ -1,6 +1,8 @@
 // The monitor command: a working port whose touch reports are posted to a
-// window on this thread's message loop, printed one line each.
+// window on this thread's message loop, printed one line each, until a count,
+// a time, a stop request or a hang-up of the line.
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 
 #include "Vantrix.h"
@@ -21,37 +23,23 @@ std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
 void OnStop() { g_stop = true; }
 
-struct MonitorOptions {
-  unsigned long count = 0;    // 0: no limit
-  unsigned long seconds = 0;  // 0: no limit
-};
-
-bool ParseMonitorOptions(const Arguments& arguments, MonitorOptions* options, std::string* why) {
-  for (size_t i = 0; i < arguments.size(); ++i) {
-    const std::string& a = arguments[i];
-    unsigned long* target = a == "--count" ? &options->count : a == "--seconds" ? &options->seconds : nullptr;
-    if (target == nullptr) {
-      *why = "monitor takes --count N and --seconds S, not '" + a + "'";
-      return false;
-    }
-    if (i + 1 >= arguments.size() || !ParseNumber(arguments[++i], 1, 1000000, target)) {
-      *why = a + " needs a number from 1 to 1000000";
-      return false;
-    }
-  }
-  return true;
-}
-
 struct Printed {
   unsigned long reports = 0;
   unsigned long limit = 0;  // 0: no limit
+  bool timestamps = false;
 };
+
+// Seconds on the monotonic clock, as the line's time stamp.
+double MonotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 LRESULT CALLBACK MonitorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kReportMessage) {
     auto* printed = tools::ThreadWindow::OwnerOf<Printed>(window);
     if (printed == nullptr || (printed->limit != 0 && printed->reports >= printed->limit)) return 0;
     const tools::TouchReportMessage report = tools::UnpackTouchReport(wParam, lParam);
+    if (printed->timestamps) std::printf("%.6f ", MonotonicSeconds());
     std::printf("%s %d %d\n", report.touching ? "touching" : "released", report.x, report.y);
     std::fflush(stdout);
     ++printed->reports;
@@ -81,29 +69,22 @@ class WorkingPort {
 
 }  // namespace
 
-bool CheckMonitorArguments(const Arguments& arguments, std::string* why) {
-  MonitorOptions options;
-  return ParseMonitorOptions(arguments, &options, why);
-}
-
-ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
-  MonitorOptions options;
-  std::string why;
-  ParseMonitorOptions(arguments, &options, &why);
-
+ExitCode RunMonitor(const std::string& port, const std::string& portName, const Arguments&,
+                    const Options& options) {
   Printed printed;
   printed.limit = options.count;
+  printed.timestamps = options.timestamps;
   tools::ThreadWindow window(kWindowClass, MonitorProcedure, &printed);
   if (window.get() == nullptr) {
     std::fprintf(stderr, "vantrixctl: the monitor window cannot be created\n");
     return kCommandFailed;
   }
-  WorkingPort port(portName);
-  if (!port.open()) {
+  WorkingPort working(portName);
+  if (!working.open()) {
     std::fprintf(stderr, "vantrixctl: the port cannot be kept open\n");
     return kCommandFailed;
   }
-  if (RegisterCommNotification(port.key(), window.get(), kReportMessage, VANTRIX_NOTIFY_REPORT) != 1) {
+  if (RegisterCommNotification(working.key(), window.get(), kReportMessage, VANTRIX_NOTIFY_REPORT) != 1) {
     std::fprintf(stderr, "vantrixctl: the window cannot be registered on the port\n");
     return kCommandFailed;
   }
@@ -112,10 +93,21 @@ ExitCode RunMonitor(const std::string& portName, const Arguments& arguments) {
   std::fprintf(stderr, "vantrixctl: monitoring; Ctrl-C stops\n");
 
   const DWORD limitMs = options.seconds != 0 ? static_cast<DWORD>(options.seconds * 1000) : INFINITE;
-  tools::DispatchUntil([&] { return g_stop || (options.count != 0 && printed.reports >= options.count); }, limitMs,
-                       kPollMs);
-  UnRegisterCommNotification(port.key(), window.get());
+  LineWatch line(portName);
+  bool hungUp = false;
+  tools::DispatchUntil(
+      [&] {
+        hungUp = line.HungUp();
+        return hungUp || g_stop || (options.count != 0 && printed.reports >= options.count);
+      },
+      limitMs, kPollMs);
+  UnRegisterCommNotification(working.key(), window.get());
   std::fprintf(stderr, "vantrixctl: %lu reports\n", printed.reports);
+  if (hungUp) {
+    std::fprintf(stderr, "vantrixctl: %s: the line hung up (its other end closed, or the device went away)\n",
+                 port.c_str());
+    return kHungUp;
+  }
   return kOk;
 }
 

@@ -1,7 +1,6 @@
 // Before a command runs, the port is opened once the way the library opens it,
-// so that a port that does not exist and one that is busy can be told apart.
-// (The PORT argument becomes a port name through PortNameFor, host.h: on POSIX
-// hosts a tty path is mapped to an internal port name first.)
+// so that a port that does not exist, one that is busy and one the user may not
+// open can be told apart (the host back-end says which, host.h).
 #pragma once
 
 #include <string>
@@ -10,8 +9,8 @@
 
 namespace ctl {
 
-// kOk when the port can be opened now; otherwise kNoSuchPort or kPortBusy, with
-// a sentence for the user in *why.
-ExitCode CheckPortOpens(const std::string& portName, std::string* why);
+// kOk when PORTNAME (given as ARGUMENT) can be opened now; otherwise the exit
+// code of the case, with a sentence for the user in *why.
+ExitCode CheckPortOpens(const std::string& argument, const std::string& portName, std::string* why);
 
 }  // namespace ctl
