@@ -77,8 +77,9 @@ add_executable(vantrix-demo ${VANTRIX_DEMO_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCE
 target_link_libraries(vantrix-demo PRIVATE Vantrix vantrix_testbed vantrix_platform)
 # vantrixctl: a real serial port through the library; its *_win32.cpp back-ends
 # are the Windows build's (cmake/WindowsTools.cmake).
-vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp host_posix.cpp main.cpp monitor.cpp
-                 port_target.cpp ELSEWHERE host_win32.cpp)
+vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp eeprom.cpp host_posix.cpp line_watch_posix.cpp
+                 main.cpp monitor.cpp port_diagnosis_posix.cpp port_list_posix.cpp port_target.cpp
+                 ELSEWHERE host_win32.cpp line_watch_win32.cpp port_diagnosis_win32.cpp port_list_win32.cpp)
 add_executable(vantrixctl ${VANTRIXCTL_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCES})
 target_link_libraries(vantrixctl PRIVATE Vantrix vantrix_platform)
 # vantrix-ptyserve: the simulated controller on a pty, without the library.

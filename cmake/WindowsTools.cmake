@@ -3,8 +3,9 @@
 # the *_posix.cpp ones of the Linux build.
 set(VANTRIX_WINDOWS_TOOLS vantrixctl)
 vantrix_sources(VANTRIX_TOOL_COMMON_SOURCES tools/common thread_window.cpp)
-vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp host_win32.cpp main.cpp monitor.cpp port_target.cpp
-                 ELSEWHERE host_posix.cpp)
+vantrix_sources(VANTRIXCTL_SOURCES tools/vantrixctl commands.cpp eeprom.cpp host_win32.cpp line_watch_win32.cpp
+                 main.cpp monitor.cpp port_diagnosis_win32.cpp port_list_win32.cpp port_target.cpp
+                 ELSEWHERE host_posix.cpp line_watch_posix.cpp port_diagnosis_posix.cpp port_list_posix.cpp)
 add_executable(vantrixctl ${VANTRIXCTL_SOURCES} ${VANTRIX_TOOL_COMMON_SOURCES})
 target_include_directories(vantrixctl PRIVATE ${VANTRIX_INCLUDE_DIRS})
 target_link_libraries(vantrixctl PRIVATE Vantrix)
