@@ -50,7 +50,8 @@ struct CommandCase {
 
 WORD g_words[64];
 CString g_text;
-uint8_t g_bytes[4];
+// A destination of 4 bytes with 4 more behind it that nothing may write.
+uint8_t g_bytes[8];
 
 // The words the update exports are given: 0x2000 + word number.
 const WORD* UpdateWords() {
@@ -85,6 +86,22 @@ std::vector<CommandCase> Cases() {
       {"threshold", [](ControllerFirmware& f) { f.SetThreshold({1, 2, 3, 4}); },
        [](const char* p) { return GetThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x01, 'M'},
        [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 4), (Bytes{1, 2, 3, 4})); }},
+      {"threshold validation of 3 bytes", [](ControllerFirmware& f) { f.SetValidation({7, 8, 9}); },
+       [](const char* p) { return ValidateThouchThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x02, 'd', 0x00},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 8), (Bytes{7, 8, 9, 0, 0xEE, 0xEE, 0xEE, 0xEE})); }},
+      // Answers too long for the 4 bytes: answered, and nothing is written.
+      {"threshold validation too long", [](ControllerFirmware& f) { f.SetValidation({7, 8, 9, 10}); },
+       [](const char* p) { return ValidateThouchThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x02, 'd', 0x00},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 8), Bytes(8, 0xEE)); }},
+      {"threshold too long",
+       [](ControllerFirmware& f) {
+         f.SetThreshold({1, 2, 3, 4});
+         vx::testbed::AnswerFault longer;
+         longer.extraPayload = {5};
+         f.SetFault('M', longer);
+       },
+       [](const char* p) { return GetThreshold(p, 0, g_bytes); }, 1, {0x0A, 0x01, 'M'},
+       [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 8), Bytes(8, 0xEE)); }},
       {"one EEPROM word", [](ControllerFirmware& f) { f.SetEepromWord(5, 0x1234); },
        [](const char* p) { return GetEEPROM(p, 0, 5, g_bytes); }, 1, {0x0A, 0x02, 'C', 0x05},
        [](const ControllerFirmware&) { EXPECT_EQ(Bytes(g_bytes, g_bytes + 3), (Bytes{0x34, 0x12, 0xEE})); }},
@@ -118,6 +135,15 @@ std::vector<CommandCase> Cases() {
        [](const char* p) { return HW4PtCalibration(p, 0); }, 1, {0x0A, 0x01, 'P', 0x00}, nocheck},
       {"4-point procedure, status 0", [](ControllerFirmware& f) { f.SetProcedure('P', 0ms, 0); },
        [](const char* p) { return HW4PtCalibration(p, 0); }, 0, {0x0A, 0x01, 'P', 0x00}, nocheck},
+      // The answer's length byte counts its letter only: no status byte, status 0.
+      {"4-point procedure answered without a payload",
+       [](ControllerFirmware& f) {
+         f.SetProcedure('P', 0ms, 1);
+         vx::testbed::AnswerFault bare;
+         bare.lengthByte = 1;
+         f.SetFault('P', bare);
+       },
+       [](const char* p) { return HW4PtCalibration(p, 0); }, 0, {0x0A, 0x01, 'P', 0x00}, nocheck},
       {"stray collection", [](ControllerFirmware& f) { f.SetProcedure('Q', 0ms, 3); },
        [](const char* p) { return StrayCollection(p, 0); }, 1, {0x0A, 0x01, 'Q', 0x00}, nocheck},
       {"one EEPROM write", none, [](const char* p) { return UpdateEEPROMContext(p, 9, 0xABCD, 0); }, 1,
@@ -146,6 +172,27 @@ std::vector<CommandCase> Cases() {
          expected.push_back(63);
          EXPECT_EQ(WrittenIndices(f), expected);
          EXPECT_EQ(f.EepromWord(40), 0x2000 + 40);
+       }},
+      // The 25-point update's three ways out: a word of 0 to 40, word 58, word 63.
+      {"25-point words, word 5 unacknowledged", [](ControllerFirmware& f) { f.DropWriteAcknowledgement(5); },
+       [](const char* p) { return UpdateEEPROM25PtContext(p, UpdateWords(), 0); }, 0, {},
+       [](const ControllerFirmware& f) { EXPECT_EQ(WrittenIndices(f), Range(0, 5)); }},
+      {"25-point words, word 58 unacknowledged", [](ControllerFirmware& f) { f.DropWriteAcknowledgement(58); },
+       [](const char* p) { return UpdateEEPROM25PtContext(p, UpdateWords(), 0); }, 0, {},
+       [](const ControllerFirmware& f) {
+         auto expected = Range(0, 40);
+         expected.push_back(58);
+         EXPECT_EQ(WrittenIndices(f), expected);
+       }},
+      {"25-point words, word 63 unacknowledged", [](ControllerFirmware& f) { f.DropWriteAcknowledgement(63); },
+       [](const char* p) { return UpdateEEPROM25PtContext(p, UpdateWords(), 0); }, 0, {},
+       [](const ControllerFirmware& f) {
+         auto expected = Range(0, 40);
+         expected.push_back(58);
+         expected.push_back(63);
+         EXPECT_EQ(WrittenIndices(f), expected);
+         EXPECT_EQ(f.EepromWord(58), 0x2000 + 58);
+         EXPECT_EQ(f.EepromWord(63), 0x1000 + 63) << "not applied";
        }},
       {"first block, word 3 answered as word 7", [](ControllerFirmware& f) { f.SetWordIndexAnswer(3, 7); },
        [](const char* p) { return GetAuthenicationInfo(p, g_words, 0); }, 1, {},
