@@ -268,7 +268,13 @@ VANTRIX_API int VANTRIX_CDECL GainCalibration(void); /* always 1 */
  * Coordinates are the controller's 11-bit values times 32. A handler of a sent
  * (0x04) message may register, unregister, and close the port it came from; a
  * close from inside the handler releases the reader's send first, so the packet
- * bytes are no longer valid after the close. */
+ * bytes are no longer valid after the close.
+ * A thread that owns a window registered for packets must keep dispatching
+ * messages while another thread closes that port: the close waits for the
+ * port's reader, which may be blocked sending a packet to that window, as any
+ * synchronous delivery on Win32 would. A close on the window's own thread
+ * handles those sends itself; otherwise no export handles or answers messages
+ * sent to the calling thread. */
 #define VANTRIX_NOTIFY_REPORT 0x02
 #define VANTRIX_NOTIFY_PACKET 0x04
 #define VANTRIX_NOTIFY_TOUCHING 0x08
