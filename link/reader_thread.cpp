@@ -27,7 +27,9 @@ unsigned __stdcall CPort::ReaderThread(void* argument) {
   CPort* port = static_cast<CPort*>(argument);
   FrameAssembler assembler;
   PortFrameSink sink(*port);
-  BYTE buffer[kReadChunk];
+  // Zeroed: a device that reports bytes it did not deliver hands on old
+  // bytes at worst, never uninitialised memory.
+  BYTE buffer[kReadChunk] = {};
   for (;;) {
     // Setting threadExited is the last touch of the port: Stop may destroy it
     // as soon as it sees the flag.

@@ -1,6 +1,8 @@
 // A global operator new that can be told to fail once: the Nth allocation made
 // from now on by the calling thread throws std::bad_alloc. Allocations of other
-// threads are neither counted nor failed.
+// threads are neither counted nor failed. Under valgrind, pass
+// --soname-synonyms=somalloc=nouserintercepts, or valgrind's operator new is
+// the one called and nothing fails.
 #pragma once
 
 namespace vx::testing {
