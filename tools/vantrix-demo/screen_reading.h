@@ -24,6 +24,19 @@ std::vector<POINT> StrokeStarts(HWND window);
 // finger went, to compare with what a tool drew.
 void TraceFingerPath(const std::vector<vx::testbed::ScreenPoint>& path);
 
+// One test touch of the draw test: where the finger touched, and where the
+// report landed (the start mark the tool drew for it).
+struct TestTouch {
+  vx::testbed::ScreenPoint finger;
+  POINT report;
+};
+
+// Draws the test touches over everything on the screen: a black ring where the
+// finger touched, a red cross where its report landed, between them the error
+// drawn ERRORSCALE times longer; and a legend with that scale, a bar of 10 px
+// of error, and MEAN and WORST, in pixels.
+void DrawTestTouches(const std::vector<TestTouch>& touches, int errorScale, double mean, double worst);
+
 // Writes the screen to DIRECTORY/NAME; false when it cannot be written.
 bool SaveScreen(const std::string& directory, const std::string& name);
 

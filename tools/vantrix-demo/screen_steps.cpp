@@ -17,6 +17,13 @@ using vx::testbed::ScreenPoint;
 constexpr int kWaitMs = 5000;
 constexpr int kHeldReports = 55;  // a calibration touch: more than the 50 it needs
 constexpr int kTwoTicksMs = 450;  // lets the blinking rings be drawn before a picture
+// A picture draws each test touch's error this many pixels long at the worst,
+// scaled up by a whole factor of 1 to 10.
+constexpr double kWorstErrorDrawn = 24;
+
+int ErrorScale(double worst) {
+  return std::clamp(static_cast<int>(kWorstErrorDrawn / std::max(worst, 1.0)), 1, 10);
+}
 
 StepResult Fail(std::string why) { return {false, std::move(why)}; }
 
@@ -145,21 +152,26 @@ StepResult DrawTest(DemoContext& c, const std::string& when, const std::string& 
     if (!Deliver([&] { c.rig.StrokeThrough(stroke); }, stroke.size() + 1)) return Fail("a stroke was not handled");
     PumpFor(c.watchMs);
   }
-  for (const auto& stroke : strokes) TraceFingerPath(stroke);
-  if (!Save(c, picture)) return Fail("the picture cannot be written");
 
   Accuracy accuracy{when};
   const auto grid = Scaled(c, TestGrid());
+  std::vector<TestTouch> touches;
   for (const ScreenPoint& p : grid) {
     vx::platform::ClearDrawLog();
     if (!Deliver([&] { c.rig.TouchAt(p.x, p.y, 2); }, 3)) return Fail("a test touch was not handled");
     const std::vector<POINT> starts = StrokeStarts(window);
     if (starts.size() != 1) return Fail(Format("a test touch drew %zu start marks", starts.size()));
     const double error = std::hypot(starts[0].x - p.x, starts[0].y - p.y);
+    touches.push_back({p, starts[0]});
     PumpFor(c.watchMs / 4);
     accuracy.mean += error / grid.size();
     accuracy.worst = std::max(accuracy.worst, error);
   }
+  // The picture: the strokes as the tool drew them over where the finger
+  // went, and each test touch against its report.
+  for (const auto& stroke : strokes) TraceFingerPath(stroke);
+  DrawTestTouches(touches, ErrorScale(accuracy.worst), accuracy.mean, accuracy.worst);
+  if (!Save(c, picture)) return Fail("the picture cannot be written");
   vx::platform::InjectChar(window, 27);
   if (!PumpUntil([&] { return !IsWindow(window); }, kWaitMs)) return Fail("Escape did not close the window");
   if (ToolResult(c) != 0) return Fail("no end notification");
