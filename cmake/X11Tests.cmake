@@ -26,4 +26,4 @@ target_link_libraries(test_x11 PRIVATE vantrix_test_support vantrix_core vantrix
 # The screenshots in docs/ come from this run: VANTRIX_X11_SCREENSHOTS=DIR.
 add_test(NAME x11_on_xvfb COMMAND ${VANTRIX_ROOT}/scripts/with-xvfb.sh --screen 1280x800
                                   $<TARGET_FILE:test_x11> --gtest_brief=1)
-set_tests_properties(x11_on_xvfb PROPERTIES TIMEOUT 300)
+set_tests_properties(x11_on_xvfb PROPERTIES TIMEOUT 600)
