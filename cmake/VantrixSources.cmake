@@ -66,6 +66,6 @@ vantrix_sources(VANTRIX_WIN32_TEST_SOURCES tests/win32 calling_convention_test.c
                  driver_absent_test.cpp driver_present_calibration_test.cpp driver_present_cases_test.cpp
                  driver_present_exports_test.cpp driver_present_load_test.cpp driver_present_thread_end_test.cpp
                  driver_present_tools_test.cpp driver_present_waits_test.cpp handle_leak_test.cpp
-                 message_table_test.cpp screen_tools_test.cpp working_port_test.cpp)
+                 message_table_test.cpp screen_tools_test.cpp sent_message_handler_test.cpp working_port_test.cpp)
 
 set(VANTRIX_INCLUDE_DIRS ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include ${VANTRIX_ROOT}/platform/include)
