@@ -7,7 +7,7 @@
 
 #include "platform/serial_fakes.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using std::chrono::milliseconds;
@@ -329,4 +329,4 @@ TEST(SerialDeviceSettings, TimeoutsRoundTripExceptAllMaxRead) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

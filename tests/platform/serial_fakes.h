@@ -11,7 +11,7 @@
 
 #include "platform/serial_device.h"
 
-namespace vx::test {
+namespace vx::testing {
 
 class FakeRequest : public platform::IoRequest {
  public:
@@ -151,4 +151,4 @@ class ScriptedSerialDevice : public platform::SerialDevice {
   DWORD openError_ = ERROR_SUCCESS;
 };
 
-}  // namespace vx::test
+}  // namespace vx::testing

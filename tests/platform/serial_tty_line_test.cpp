@@ -5,7 +5,7 @@
 
 #include "platform/serial/tty_line.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using platform::ConfigureRawLine;
@@ -97,4 +97,4 @@ TEST(TtyLine, RatesTermiosLacksAreRejected) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

@@ -19,7 +19,7 @@
 #include "Win32Api.h"
 #include "platform/tty.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using platform::MapTty;
@@ -363,4 +363,4 @@ TEST(TtyOpen, PathsThatAreNoTtyFailAtOnce) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

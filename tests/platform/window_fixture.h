@@ -15,7 +15,7 @@
 #include "Win32Api.h"
 #include "support/message_pump.h"
 
-namespace vx::test {
+namespace vx::testing {
 
 struct Received {
   UINT message;
@@ -104,10 +104,6 @@ class TestClass {
   ATOM atom_ = 0;
 };
 
-// The tests' message pump (tests/support/message_pump.h).
-using vx::testing::PumpFor;
-using vx::testing::PumpUntil;
-
 // Takes every message that is already there without waiting; returns them.
 inline std::vector<MSG> Drain(HWND filter = nullptr) {
   std::vector<MSG> out;
@@ -119,4 +115,4 @@ inline std::vector<MSG> Drain(HWND filter = nullptr) {
   return out;
 }
 
-}  // namespace vx::test
+}  // namespace vx::testing

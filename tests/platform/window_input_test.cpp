@@ -2,7 +2,7 @@
 #include "platform/input.h"
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 TEST(WindowInput, InjectedInputArrivesWithItsCoordinatesAndButtons) {
@@ -58,4 +58,4 @@ TEST(WindowInput, InjectedInputArrivesWithItsCoordinatesAndButtons) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

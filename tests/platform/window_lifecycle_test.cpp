@@ -5,7 +5,7 @@
 
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 struct CreateObservation {
@@ -222,4 +222,4 @@ TEST(WindowLifecycle, StockIconAndCursorAreNonNull) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

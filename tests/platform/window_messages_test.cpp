@@ -5,7 +5,7 @@
 
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -290,4 +290,4 @@ TEST(WindowMessages, MsgWaitWakesForHandlesPostsAndSends) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

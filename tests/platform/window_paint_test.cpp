@@ -5,7 +5,7 @@
 
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -122,4 +122,4 @@ TEST(WindowPaint, InvalidateAllErasesAtOnceAndPaintsTheWindowsOfEveryThreadLater
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

@@ -6,7 +6,7 @@
 
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 constexpr UINT kAsk = WM_USER + 40;
@@ -67,4 +67,4 @@ TEST(WindowReply, ASameThreadSendIsNoSentMessage) {
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

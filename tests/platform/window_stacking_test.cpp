@@ -5,7 +5,7 @@
 #include "platform/window_internal.h"
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 TEST(WindowStacking, MaximisedTopmostCoversTheSetScreenAndStaysAboveLaterWindows) {
@@ -40,4 +40,4 @@ TEST(WindowStacking, MaximisedTopmostCoversTheSetScreenAndStaysAboveLaterWindows
 }
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing

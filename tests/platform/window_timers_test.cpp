@@ -4,7 +4,7 @@
 
 #include "window_fixture.h"
 
-namespace vx::test {
+namespace vx::testing {
 namespace {
 
 using namespace std::chrono_literals;
@@ -123,4 +123,4 @@ TEST(WindowTimers, TimersOfAnotherThreadsWindowAreRefused) {
 #endif
 
 }  // namespace
-}  // namespace vx::test
+}  // namespace vx::testing
