@@ -14,8 +14,8 @@ namespace {
 
 constexpr int kReports = 200000;
 
-screen::PanelRecord Panel() {
-  screen::PanelRecord panel{};
+PanelRecord Panel() {
+  PanelRecord panel{};
   panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
   return panel;
 }
@@ -33,10 +33,10 @@ int main() {
   ShowWindow(window, SW_SHOW);
 
   const auto panel = Panel();
-  const screen::PanelMapping mapping(panel);
-  const screen::EdgeStretch stretch = {5, 5, 5, 5};
+  const PanelMapping mapping(panel);
+  const EdgeStretch stretch = {5, 5, 5, 5};
   const FilterCoefficients filter = {1, 2, 3, 4, 8, 1, 64, 1};
-  screen::SmoothingState smoothing;
+  SmoothingState smoothing;
   RECT client;
   GetClientRect(window, &client);
   int lastX = -1, lastY = -1;
@@ -46,12 +46,12 @@ int main() {
     // Strokes of 500 reports, a few raw units apart, as a moving finger gives.
     const bool touching = i % 500 != 499;
     int32_t x = (200 + (i % 500) * 3) * 32, y = (300 + (i % 500) * 2 + (i / 500) % 400) * 32;
-    screen::SmoothPoint(smoothing, filter, touching, x, y);
-    const POINT p = screen::ToClient(mapping.Calibrated({x, y}, stretch), 0, client);
-    const screen::ScopedWindowDc dc(window, screen::ScopedWindowDc::Area::Window);
+    SmoothPoint(smoothing, filter, touching, x, y);
+    const POINT p = ToClient(mapping.Calibrated({x, y}, stretch), 0, client);
+    const ScopedWindowDc dc(window, ScopedWindowDc::Area::Window);
     if (lastX != -1) {
-      screen::ScopedPen pen(dc.get(), 2, RGB(255, 255, 0));
-      screen::Line(dc.get(), lastX, lastY, p.x, p.y);
+      ScopedPen pen(dc.get(), 2, RGB(255, 255, 0));
+      Line(dc.get(), lastX, lastY, p.x, p.y);
     }
     lastX = touching ? p.x : -1;
     lastY = touching ? p.y : -1;

@@ -13,15 +13,13 @@
 
 namespace {
 
-using screen::PanelPoint;
-
 // A panel measured a little off the frame, as a real one is, in report units.
-screen::PanelRecord MeasuredPanel(bool grid) {
-  screen::PanelRecord panel{};
+PanelRecord MeasuredPanel(bool grid) {
+  PanelRecord panel{};
   panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
   panel.gridCorners = {{{120, 100}, {1935, 105}, {1948, 1955}, {95, 1950}}};
   if (grid) {
-    panel.flags = screen::PANEL_FLAG_25PT;
+    panel.flags = PANEL_FLAG_25PT;
     for (int i = 0; i < 25; ++i) {
       panel.gridDeltaX[i] = (i % 7) - 3;
       panel.gridDeltaY[i] = (i % 5) - 2;
@@ -37,10 +35,10 @@ std::vector<PanelPoint> Stroke() {
   return points;
 }
 
-const screen::EdgeStretch kStretch = {5, 5, 5, 5};
+const EdgeStretch kStretch = {5, 5, 5, 5};
 
 void CalibratedReport(benchmark::State& state) {
-  const screen::PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
+  const PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
   const auto stroke = Stroke();
   size_t i = 0;
   for (auto _ : state) {
@@ -55,28 +53,28 @@ void GridFitPerPoint(benchmark::State& state) {
   const auto panel = MeasuredPanel(true);
   size_t i = 0;
   for (auto _ : state) {
-    const PanelPoint raw = screen::GridTarget(static_cast<int>(i++ % 25));
-    benchmark::DoNotOptimize(screen::FitGridPoint(raw, panel.gridCorners));
+    const PanelPoint raw = GridTarget(static_cast<int>(i++ % 25));
+    benchmark::DoNotOptimize(FitGridPoint(raw, panel.gridCorners));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
 }
 BENCHMARK(GridFitPerPoint);
 
 void DrawTestReportArithmetic(benchmark::State& state) {
-  const screen::PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
+  const PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
   const auto stroke = Stroke();
   const FilterCoefficients filter = {1, 2, 3, 4, 8, 1, 64, 1};
   const RECT client = {0, 0, 1024, 768};
-  screen::SmoothingState smoothing;
+  SmoothingState smoothing;
   size_t i = 0;
   for (auto _ : state) {
     const PanelPoint report = stroke[i & 1023];
     const bool touching = (++i & 1023) != 0;  // a release at the end of each stroke
     int32_t x = report.x, y = report.y;
-    screen::SmoothPoint(smoothing, filter, touching, x, y);
-    const POINT p = screen::ToClient(mapping.Calibrated({x, y}, kStretch), 1, client);
-    benchmark::DoNotOptimize(screen::InsideCell(screen::DrawCell::Clear, client, p.x, p.y) ||
-                             screen::InsideCell(screen::DrawCell::Quit, client, p.x, p.y));
+    SmoothPoint(smoothing, filter, touching, x, y);
+    const POINT p = ToClient(mapping.Calibrated({x, y}, kStretch), 1, client);
+    benchmark::DoNotOptimize(InsideCell(DrawCell::Clear, client, p.x, p.y) ||
+                             InsideCell(DrawCell::Quit, client, p.x, p.y));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetLabel(state.range(0) != 0 ? "with 25-point correction" : "corners only");

@@ -92,10 +92,10 @@ void CheckDescription(int fd) {
 }
 
 // Where the draw test puts a stationary touch at RAW under RECORD.
-POINT Expected(const screen::PanelRecord& record, int rawX, int rawY) {
-  const screen::PanelMapping mapping(record);
-  const screen::EdgeStretch stretch{100, 100, 100, 100};
-  POINT p = screen::ToClient(mapping.Calibrated({rawX * 32, rawY * 32}, stretch), 0, RECT{0, 0, kWidth, kHeight});
+POINT Expected(const PanelRecord& record, int rawX, int rawY) {
+  const PanelMapping mapping(record);
+  const EdgeStretch stretch{100, 100, 100, 100};
+  POINT p = ToClient(mapping.Calibrated({rawX * 32, rawY * 32}, stretch), 0, RECT{0, 0, kWidth, kHeight});
   if (p.x > kWidth - 1) p.x = kWidth - 1;
   if (p.y > kHeight - 1) p.y = kHeight - 1;
   return p;
@@ -104,7 +104,7 @@ POINT Expected(const screen::PanelRecord& record, int rawX, int rawY) {
 // Asks the controller (through the host's server) to play TOUCHES after DELAY
 // tenths of a second: the port is taken from the daemon for the write and
 // handed back, as a calibration tool would.
-bool PlayTouches(const std::vector<screen::PanelPoint>& touches, int delay) {
+bool PlayTouches(const std::vector<PanelPoint>& touches, int delay) {
   if (DisConnectCommPort(kDevice) != 1) return false;
   const int fd = open(kLine, O_RDWR | O_NOCTTY | O_CLOEXEC);
   bool ok = fd >= 0;
@@ -158,11 +158,11 @@ std::vector<Touch> ReadTouches(int fd, size_t count) {
   return touches;
 }
 
-void RunRecord(int fd, const char* name, const screen::PanelRecord& record) {
+void RunRecord(int fd, const char* name, const PanelRecord& record) {
   DevicePanelParameter bytes;
   std::memcpy(&bytes, &record, sizeof bytes);
   Check(SetDevicePanelParameter(&bytes) == 1, std::string(name) + ": the record is taken");
-  std::vector<screen::PanelPoint> points;
+  std::vector<PanelPoint> points;
   for (int i = 0; i < kTouches; ++i) points.push_back({256 + 192 * i, 1792 - 160 * i});
   Check(PlayTouches(points, 10), std::string(name) + ": the controller is asked to play touches");
   const std::vector<Touch> touches = ReadTouches(fd, points.size());
@@ -193,10 +193,10 @@ int main() {
 
   // Uncalibrated: the raw range's own corners. Calibrated: a panel mounted
   // off-centre and a little skewed, as a four-point run would measure it.
-  screen::PanelRecord uncalibrated{};
+  PanelRecord uncalibrated{};
   uncalibrated.deviceIndex = kDevice;
   uncalibrated.fourPointCorners = {{{0, 0}, {2047, 0}, {2047, 2047}, {0, 2047}}};
-  screen::PanelRecord calibrated{};
+  PanelRecord calibrated{};
   calibrated.deviceIndex = kDevice;
   calibrated.fourPointCorners = {{{180, 140}, {1890, 210}, {1850, 1930}, {150, 1880}}};
   RunRecord(fd, "uncalibrated", uncalibrated);

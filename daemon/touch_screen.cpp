@@ -41,22 +41,22 @@ InputDeviceSpec TouchScreen::Spec() const {
 std::vector<InputEvent> TouchScreen::Report(bool touching, uint32_t packed, const TouchSettings& settings, int32_t* x,
                                             int32_t* y) {
   if (!mapped_ || std::memcmp(mappedPanel_, settings.panel, sizeof mappedPanel_) != 0) {
-    screen::PanelRecord panel;
+    PanelRecord panel;
     std::memcpy(&panel, settings.panel, sizeof panel);
-    mapping_ = screen::PanelMapping(panel);
+    mapping_ = PanelMapping(panel);
     std::memcpy(mappedPanel_, settings.panel, sizeof mappedPanel_);
     mapped_ = true;
   }
   FilterCoefficients filter;
   std::memcpy(&filter, settings.filter, sizeof filter);
-  const screen::EdgeStretch stretch{settings.bound[0], settings.bound[1], settings.bound[2], settings.bound[3]};
+  const EdgeStretch stretch{settings.bound[0], settings.bound[1], settings.bound[2], settings.bound[3]};
 
   int32_t px = static_cast<int32_t>(packed & 0xFFFF), py = static_cast<int32_t>(packed >> 16);
-  screen::SmoothPoint(smoothing_, filter, touching, px, py);
-  screen::PanelPoint calibrated = mapping_.Calibrated({px, py}, stretch);
+  SmoothPoint(smoothing_, filter, touching, px, py);
+  PanelPoint calibrated = mapping_.Calibrated({px, py}, stretch);
   if (settings.swapAxis[0] != 0) std::swap(calibrated.x, calibrated.y);
   const RECT client{0, 0, geometry_.width, geometry_.height};
-  const POINT p = screen::ToClient(calibrated, settings.rotation, client);
+  const POINT p = ToClient(calibrated, settings.rotation, client);
   // The draw test may reach the client rectangle's right and bottom edges; the
   // device's axes end one pixel before them.
   *x = std::min<int32_t>(p.x, geometry_.width - 1);

@@ -49,8 +49,8 @@ class TouchScreen {
   const ScreenGeometry geometry_;
   uint8_t mappedPanel_[PALMLINK_PANEL_RECORD_SIZE] = {};
   bool mapped_ = false;
-  screen::PanelMapping mapping_;
-  screen::SmoothingState smoothing_;
+  PanelMapping mapping_;
+  SmoothingState smoothing_;
   bool down_ = false;
 };
 

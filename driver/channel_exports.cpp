@@ -34,7 +34,7 @@ bool ReadWholeTouchRotation(uint32_t& rotation) {
 }
 // Supplied before any export can run: it is set while the library's static
 // objects are made.
-const screen::WholeRotationRead g_suppliedRotationRead = screen::SupplyWholeRotationRead(&ReadWholeTouchRotation);
+const WholeRotationRead g_suppliedRotationRead = SupplyWholeRotationRead(&ReadWholeTouchRotation);
 }  // namespace
 
 VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation) {

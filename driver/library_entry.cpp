@@ -39,7 +39,7 @@ void LibraryProcessDetach(bool processEnding) {
   TraceLifetime("process detach");
   AfxSetModuleState(&LibraryModuleState());
   LibraryApp().ExitInstance();
-  if (!processEnding) screen::UnregisterToolClasses();
+  if (!processEnding) UnregisterToolClasses();
   AfxLockTempMaps();
   AfxUnlockTempMaps(-1);
   AfxWinTerm();
@@ -49,7 +49,7 @@ void LibraryProcessDetach(bool processEnding) {
 void LibraryThreadDetach() {
   // The system takes the thread's windows away without a message to them: the
   // tools among them end first, as when the caller destroys them.
-  screen::DestroyThreadToolWindows();
+  DestroyThreadToolWindows();
   AFX_MAINTAIN_STATE2 scope(&LibraryModuleState());
   AfxLockTempMaps();
   AfxUnlockTempMaps(-1);

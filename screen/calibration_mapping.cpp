@@ -5,7 +5,6 @@
 #include <iterator>
 #include <limits>
 
-namespace screen {
 namespace {
 
 struct Mapped {
@@ -247,5 +246,3 @@ PanelPoint FitGridPoint(PanelPoint point, const CornerSet& corners) {
   if (!CornerMapping(corners, FIT_SPAN).Map(point.x, point.y, &x, &y)) return {0, 0};
   return {Wrap16(x + CAL_LOW), Wrap16(y + CAL_LOW)};
 }
-
-}  // namespace screen

@@ -9,8 +9,6 @@
 
 #include "screen/device_panel_parameter.h"
 
-namespace screen {
-
 // Percentages that scale the part of a mapped coordinate beyond the calibrated
 // span: left, right, top, bottom.
 struct EdgeStretch {
@@ -89,5 +87,3 @@ PanelPoint FitGridPoint(PanelPoint point, const CornerSet& corners);
 
 // Reduces V to a signed 16-bit value (modulo 65536).
 int16_t Wrap16(int64_t v);
-
-}  // namespace screen

@@ -4,8 +4,6 @@
 #include "screen/tool_drawing.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
-
 void StartRun(HWND window, RunFields s) {
   SetTimer(window, kBlinkTimerId, kBlinkTimerPeriod, nullptr);
   s.awaitingTouch = 1;
@@ -66,5 +64,3 @@ COLORREF CrossColour(int k, int current) {
   if (k == current) return kYellow;
   return kRed;
 }
-
-}  // namespace screen

@@ -10,8 +10,6 @@
 #include "screen/device_panel_parameter.h"
 #include "screen/screen_tool.h"
 
-namespace screen {
-
 constexpr uint32_t kReportsPerTarget = 50;
 constexpr uint32_t kTimeoutTicks = 100;
 
@@ -80,5 +78,3 @@ POINT TargetPosition(PanelPoint target, const RECT& area, double divisor);
 
 // Colour of target K's cross while target CURRENT is measured.
 COLORREF CrossColour(int k, int current);
-
-}  // namespace screen

@@ -2,7 +2,6 @@
 
 #include "screen/calibration_mapping.h"
 
-namespace screen {
 namespace {
 
 // Re-reads the driver's record into PANEL; PANEL keeps its contents when the
@@ -43,5 +42,3 @@ int StoreGridResult(PanelRecord& panel, const int16_t sampleX[kGridTargets],
   panel.flags = static_cast<uint16_t>(panel.flags | PANEL_FLAG_25PT);
   return store.Write(panel) != 0 ? 1 : 0;
 }
-
-}  // namespace screen

@@ -4,8 +4,6 @@
 
 #include "screen/device_panel_parameter.h"
 
-namespace screen {
-
 // The driver's copy of a device's record. Both return 1 on success, else 0.
 class PanelRecordStore {
  public:
@@ -28,5 +26,3 @@ int StoreFourPointResult(PanelRecord& panel, const int16_t sampleX[kCornerTarget
 // own corners. Result as StoreFourPointResult.
 int StoreGridResult(PanelRecord& panel, const int16_t sampleX[kGridTargets],
                     const int16_t sampleY[kGridTargets], PanelRecordStore& store);
-
-}  // namespace screen

@@ -7,7 +7,6 @@
 #include "screen/tool_drawing.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
 namespace {
 
 void Paint(const CalibrationWindow& kind, HWND window) {
@@ -138,5 +137,3 @@ LRESULT CalibrationProcedure(const CalibrationWindow& kind, HWND window, UINT me
       return DefWindowProcA(window, message, wParam, lParam);
   }
 }
-
-}  // namespace screen

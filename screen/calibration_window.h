@@ -11,8 +11,6 @@
 #include "screen/calibration_store.h"
 #include "screen/mouse_mode_window.h"
 
-namespace screen {
-
 struct CalibrationWindow {
   // Target K in calibrated coordinates.
   PanelPoint (*target)(int k);
@@ -39,5 +37,3 @@ struct CalibrationWindow {
 
 LRESULT CalibrationProcedure(const CalibrationWindow& kind, HWND window, UINT message, WPARAM wParam,
                              LPARAM lParam);
-
-}  // namespace screen

@@ -11,8 +11,6 @@
 
 #include "link/touch_report.h"
 
-namespace screen {
-
 struct PanelPoint {
   int32_t x;
   int32_t y;
@@ -64,5 +62,3 @@ constexpr CornerSet kFrameCorners = {{{CAL_LOW, CAL_LOW}, {CAL_HIGH, CAL_LOW}, {
 // Target i of the 25-point grid: bottom row left to right, then the rows above.
 constexpr PanelPoint GridTarget(int i) { return {GRID_POS[i % kGridSide], GRID_POS[i / kGridSide]}; }
 constexpr PanelPoint CornerTarget(int k) { return kFrameCorners.corner[k]; }
-
-}  // namespace screen

@@ -12,7 +12,6 @@
 #include "screen/tool_launch.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
 namespace {
 
 constexpr COLORREF kBackground = RGB(56, 191, 199);
@@ -195,9 +194,8 @@ ToolData* NewDrawTestState() { return new (std::nothrow) DrawTestState(); }
 const ToolKind kTool = {kDrawTestClass, DrawTestProcedure, NewDrawTestState, /*postsStart=*/false};
 
 }  // namespace
-}  // namespace screen
 
 VANTRIX_API int VANTRIX_STDCALL DoDrawTest(void* instance, const char* portName, int32_t device, int32_t pnpPort,
                                            void* notifyWindow, uint32_t notifyMessage) {
-  return screen::LaunchScreenTool(screen::kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
+  return LaunchScreenTool(kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
 }

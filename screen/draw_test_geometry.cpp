@@ -4,8 +4,6 @@
 
 #include "screen/tool_drawing.h"
 
-namespace screen {
-
 POINT ToClient(PanelPoint calibrated, DWORD rotation, const RECT& client) {
   int32_t x = std::clamp<int32_t>(calibrated.x, 0, 65535);
   int32_t y = std::clamp<int32_t>(calibrated.y, 0, 65535);
@@ -49,5 +47,3 @@ bool InsideCell(DrawCell cell, const RECT& client, int x, int y) {
   const RECT r = CellBounds(cell, client);
   return x > r.left && x < r.right && y > r.top && y < r.bottom;
 }
-
-}  // namespace screen

@@ -6,8 +6,6 @@
 #include "screen/calibration_mapping.h"
 #include "screen/device_panel_parameter.h"
 
-namespace screen {
-
 // A calibrated point clamped to 0..65535, turned by ROTATION quarter turns and
 // scaled onto CLIENT (Y upward on the panel, downward on the screen).
 POINT ToClient(PanelPoint calibrated, DWORD rotation, const RECT& client);
@@ -19,5 +17,3 @@ enum class DrawCell { Clear, Quit };
 RECT CellBounds(DrawCell cell, const RECT& client);
 // Strictly inside: a point on a bound is outside.
 bool InsideCell(DrawCell cell, const RECT& client, int x, int y);
-
-}  // namespace screen

@@ -2,8 +2,6 @@
 
 #include "Vantrix.h"
 
-namespace screen {
-
 static_assert(sizeof(::DevicePanelParameter) == sizeof(PanelRecord), "one record, two views");
 
 int DriverPanelStore::Read(PanelRecord& record) {
@@ -13,5 +11,3 @@ int DriverPanelStore::Read(PanelRecord& record) {
 int DriverPanelStore::Write(const PanelRecord& record) {
   return SetDevicePanelParameter(reinterpret_cast<const ::DevicePanelParameter*>(&record));
 }
-
-}  // namespace screen

@@ -3,12 +3,8 @@
 
 #include "screen/calibration_store.h"
 
-namespace screen {
-
 class DriverPanelStore : public PanelRecordStore {
  public:
   int Read(PanelRecord& record) override;
   int Write(const PanelRecord& record) override;
 };
-
-}  // namespace screen

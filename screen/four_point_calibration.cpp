@@ -9,7 +9,6 @@
 #include "screen/tool_launch.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
 namespace {
 
 MouseModeWindow g_mouseMode;
@@ -44,9 +43,8 @@ ToolData* NewFourPointState() { return new (std::nothrow) FourPointState(); }
 const ToolKind kTool = {kFourPointClass, FourPointProcedure, NewFourPointState, /*postsStart=*/true};
 
 }  // namespace
-}  // namespace screen
 
 VANTRIX_API int VANTRIX_STDCALL Do4PtsCalibration(void* instance, const char* portName, int32_t device,
                                                   int32_t pnpPort, void* notifyWindow, uint32_t notifyMessage) {
-  return screen::LaunchScreenTool(screen::kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
+  return LaunchScreenTool(kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
 }

@@ -7,7 +7,6 @@
 #include "screen/tool_launch.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
 namespace {
 
 MouseModeWindow g_mouseMode;
@@ -36,9 +35,8 @@ LRESULT CALLBACK GridProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 const ToolKind kTool = {kGridClass, GridProcedure, /*newToolData=*/nullptr, /*postsStart=*/true};
 
 }  // namespace
-}  // namespace screen
 
 VANTRIX_API int VANTRIX_STDCALL Do25PtsCalibration(void* instance, const char* portName, int32_t device,
                                                    int32_t pnpPort, void* notifyWindow, uint32_t notifyMessage) {
-  return screen::LaunchScreenTool(screen::kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
+  return LaunchScreenTool(kTool, {instance, portName, device, pnpPort, notifyWindow, notifyMessage});
 }

@@ -14,7 +14,6 @@
 #include "screen/tool_window_messages.h"
 #include "screen/whole_rotation.h"
 
-namespace screen {
 namespace {
 
 constexpr uint32_t kPivotTimeoutTicks = 30;
@@ -118,11 +117,9 @@ LRESULT CALLBACK PivotProcedure(HWND window, UINT message, WPARAM wParam, LPARAM
 }
 
 }  // namespace
-}  // namespace screen
 
 // Always 1, as the other tools' exports.
 VANTRIX_API int VANTRIX_STDCALL DoPivotTest(void* instance) {
-  using namespace screen;
   return Guarded(
       [&] {
         ModuleStateScope moduleState;

@@ -11,8 +11,6 @@
 #include "screen/tool_window_messages.h"
 #include "screen/tool_windows.h"
 
-namespace screen {
-
 ScreenTool::ScreenTool(int32_t device, const char* name, int pnp)
     : portName(name != nullptr ? name : ""), frameTimerId(kFrameTimerId), pnpPort(pnp) {
   DisConnectCommPort(device);
@@ -110,5 +108,3 @@ bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam) {
       return false;
   }
 }
-
-}  // namespace screen

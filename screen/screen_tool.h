@@ -17,8 +17,6 @@
 
 class CPort;
 
-namespace screen {
-
 // A tool's own state, owned by its ScreenTool.
 struct ToolData {
   virtual ~ToolData() = default;
@@ -86,5 +84,3 @@ ScreenTool* NewScreenTool(int32_t device, const char* portName, int pnpPort);
 // characters do nothing. True when MESSAGE is one of these; its result is 0.
 // Every message passes TrackToolWindow first.
 bool HandleCommonToolMessage(HWND window, UINT message, WPARAM wParam);
-
-}  // namespace screen

@@ -1,6 +1,5 @@
 #include "screen/stroke_smoothing.h"
 
-namespace screen {
 namespace {
 
 // Two's-complement addition: settings from the driver may be anything.
@@ -76,5 +75,3 @@ void SmoothPoint(SmoothingState& s, const FilterCoefficients& c, bool touching, 
   x = Smooth(ax, c, newest, strokeGoesOn, x);
   y = Smooth(ay, c, newest, strokeGoesOn, y);
 }
-
-}  // namespace screen

@@ -7,8 +7,6 @@
 
 #include "Vantrix.h"
 
-namespace screen {
-
 // The driver's filter settings are the callers' FilterCoefficients record: the
 // four starting weights (oldest sample first), the newest sample's weight at
 // most and at least, the movement between samples that counts as fast, and 0
@@ -31,5 +29,3 @@ struct SmoothingState {
 // to average by).
 void SmoothPoint(SmoothingState& state, const FilterCoefficients& coefficients, bool touching, int32_t& x,
                  int32_t& y);
-
-}  // namespace screen

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-namespace screen {
 namespace {
 
 // The classes this library registered itself. Plain constant-initialised data:
@@ -42,5 +41,3 @@ void UnregisterToolClasses() {
   for (size_t i = 0; i < g_registeredCount; ++i) UnregisterClassA(g_registered[i].name, g_registered[i].instance);
   g_registeredCount = 0;
 }
-
-}  // namespace screen

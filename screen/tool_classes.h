@@ -7,8 +7,6 @@
 
 #include "Win32Api.h"
 
-namespace screen {
-
 // Registers the tools' window class CLASSNAME (one of the library's constant
 // names) for INSTANCE; a class that exists already stays registered and in use.
 void RegisterToolClass(HINSTANCE instance, const char* className, WNDPROC windowProcedure);
@@ -16,5 +14,3 @@ void RegisterToolClass(HINSTANCE instance, const char* className, WNDPROC window
 // Unregisters every class RegisterToolClass registered. A class with a window
 // still open stays registered.
 void UnregisterToolClasses();
-
-}  // namespace screen

@@ -4,8 +4,6 @@
 
 #include "Vantrix.h"
 
-namespace screen {
-
 void Line(HDC dc, int x0, int y0, int x1, int y1) {
   MoveToEx(dc, x0, y0, nullptr);
   LineTo(dc, x1, y1);
@@ -44,5 +42,3 @@ void DrawPrompt(HDC dc, const RECT& area) {
   TextOutA(dc, (area.left + area.right) / 2, Trunc(area.top * 0.6 + area.bottom * 0.4), text,
            static_cast<int>(std::strlen(text)));
 }
-
-}  // namespace screen

@@ -4,8 +4,6 @@
 
 #include "Win32Api.h"
 
-namespace screen {
-
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
@@ -73,5 +71,3 @@ void DrawRings(HDC dc, int x, int y, int redRing);
 void DrawTimeBar(HDC dc, const RECT& area, double elapsed, double total);
 // The prompt of the message table, centred at 40 % of AREA's height.
 void DrawPrompt(HDC dc, const RECT& area);
-
-}  // namespace screen

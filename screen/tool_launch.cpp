@@ -5,8 +5,6 @@
 #include "screen/tool_classes.h"
 #include "screen/tool_window_messages.h"
 
-namespace screen {
-
 int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments) {
   return Guarded(
       [&] {
@@ -34,5 +32,3 @@ int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments) {
       },
       1);
 }
-
-}  // namespace screen

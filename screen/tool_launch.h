@@ -8,8 +8,6 @@
 #include "Win32Api.h"
 #include "screen/screen_tool.h"
 
-namespace screen {
-
 // What differs between the tools at their start.
 struct ToolKind {
   const char* className;
@@ -36,5 +34,3 @@ struct ToolArguments {
 // port back to the driver. Always 1, the exports' result, also when an
 // exception ends the start.
 int LaunchScreenTool(const ToolKind& kind, const ToolArguments& arguments);
-
-}  // namespace screen

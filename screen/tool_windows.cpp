@@ -4,7 +4,6 @@
 #include <mutex>
 #include <vector>
 
-namespace screen {
 namespace {
 
 struct ToolWindow {
@@ -49,5 +48,3 @@ void DestroyThreadToolWindows() {
   // Outside the lock: each window's end runs the tool's code.
   for (HWND window : ending) DestroyWindow(window);
 }
-
-}  // namespace screen

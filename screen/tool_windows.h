@@ -8,8 +8,6 @@
 
 #include "Win32Api.h"
 
-namespace screen {
-
 // Called first by every tool window procedure: WM_CREATE adds WINDOW for the
 // calling thread, WM_NCDESTROY removes it. Other messages change nothing.
 void TrackToolWindow(HWND window, UINT message);
@@ -18,5 +16,3 @@ void TrackToolWindow(HWND window, UINT message);
 // cancelled run). For the thread-end notification. The end steps send to
 // other threads' windows, which must be handling sent messages.
 void DestroyThreadToolWindows();
-
-}  // namespace screen

@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-namespace screen {
 namespace {
 std::atomic<WholeRotationRead> g_read{nullptr};
 }  // namespace
@@ -16,5 +15,3 @@ bool ReadWholeRotation(uint32_t& rotation) {
   const WholeRotationRead read = g_read;
   return read != nullptr && read(rotation);
 }
-
-}  // namespace screen

@@ -6,8 +6,6 @@
 
 #include <cstdint>
 
-namespace screen {
-
 // True with ROTATION set when the driver answered with all 4 bytes of the
 // value; false, ROTATION unchanged, otherwise.
 using WholeRotationRead = bool (*)(uint32_t& rotation);
@@ -16,5 +14,3 @@ using WholeRotationRead = bool (*)(uint32_t& rotation);
 WholeRotationRead SupplyWholeRotationRead(WholeRotationRead read);
 // Through the supplied read; false when none was supplied.
 bool ReadWholeRotation(uint32_t& rotation);
-
-}  // namespace screen

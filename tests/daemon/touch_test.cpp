@@ -34,9 +34,9 @@ class DaemonWithController : public DaemonTest {
 
   // The calibration frame's own corners as the four-point calibration.
   static DevicePanelParameter FrameRecord() {
-    screen::PanelRecord record{};
+    PanelRecord record{};
     record.deviceIndex = kDevice;
-    record.fourPointCorners = screen::kFrameCorners;
+    record.fourPointCorners = kFrameCorners;
     DevicePanelParameter bytes;
     std::memcpy(&bytes, &record, sizeof bytes);
     return bytes;

@@ -71,9 +71,9 @@ TEST_F(CalibrationAccuracyTest, FourThenTwentyFivePointsBringTouchesOntoTheFinge
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    screen::PanelRecord uncalibrated = PatternedRecord(kDevice);
+    PanelRecord uncalibrated = PatternedRecord(kDevice);
     uncalibrated.flags = 0;
-    uncalibrated.fourPointCorners = screen::kFrameCorners;
+    uncalibrated.fourPointCorners = kFrameCorners;
     driver->setPanelRecord(kDevice, BytesOf(uncalibrated));
     finger->SetDistortion(c.distortion);
 

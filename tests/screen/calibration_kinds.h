@@ -18,19 +18,19 @@ struct CalibrationKind {
   double crossDivisor;  // of the crosses' positions
   int(VANTRIX_STDCALL* start)(void*, const char*, int32_t, int32_t, void*, uint32_t);
 
-  screen::PanelPoint Target(int k) const {
-    return targets == 4 ? screen::CornerTarget(k) : screen::GridTarget(k);
+  PanelPoint Target(int k) const {
+    return targets == 4 ? CornerTarget(k) : GridTarget(k);
   }
   // Centre of target K's cross on the screen.
   POINT Cross(int k) const {
-    const screen::PanelPoint t = Target(k);
+    const PanelPoint t = Target(k);
     return {static_cast<LONG>(t.x * (kScreenWidth / crossDivisor)),
             kScreenHeight - static_cast<LONG>(t.y * (kScreenHeight / crossDivisor))};
   }
   // Where the target itself lies, between pixels: an ideal panel reports the
   // target's own calibrated coordinates there.
   vx::testbed::ScreenPoint Exact(int k) const {
-    const screen::PanelPoint t = Target(k);
+    const PanelPoint t = Target(k);
     return {t.x * kScreenWidth / 2048.0, kScreenHeight - t.y * kScreenHeight / 2048.0};
   }
 };

@@ -6,8 +6,6 @@
 
 #include "screen/calibration_mapping.h"
 
-namespace screen {
-
 bool operator==(PanelPoint a, PanelPoint b) { return a.x == b.x && a.y == b.y; }
 bool operator!=(PanelPoint a, PanelPoint b) { return !(a == b); }
 std::ostream& operator<<(std::ostream& os, PanelPoint p) { return os << "(" << p.x << ", " << p.y << ")"; }
@@ -212,4 +210,3 @@ TEST(Wrap16, TakesValuesModulo65536) {
 }
 
 }  // namespace
-}  // namespace screen

@@ -12,8 +12,6 @@
 namespace screen_test {
 namespace {
 
-using screen::PanelRecord;
-
 class CalibrationRunTest : public ToolTest, public ::testing::WithParamInterface<const CalibrationKind*> {
  protected:
   const CalibrationKind& kind() const { return *GetParam(); }
@@ -67,7 +65,7 @@ TEST_P(CalibrationRunTest, FortyNineReportsAreNotEnoughFiftyAre) {
   EXPECT_EQ(WaitForNotification(), 1);
   const vx::testbed::RawPoint raw = finger->RawAt(first.x + 6, first.y - 4);
   const PanelRecord r = DriverRecord();
-  const screen::PanelPoint measured = kind().targets == 4 ? r.fourPointCorners.corner[0] : r.gridCorners.corner[0];
+  const PanelPoint measured = kind().targets == 4 ? r.fourPointCorners.corner[0] : r.gridCorners.corner[0];
   EXPECT_EQ(measured.x, raw.x);
   EXPECT_EQ(measured.y, raw.y);
   EXPECT_EQ(Beeps(), kind().targets);
@@ -154,7 +152,7 @@ TEST_P(CalibrationRunTest, RingsBlinkAroundTheTargetAndTheBarFills) {
   HWND window = StartTool();
   vx::platform::ClearDrawLog();
   PumpFor(1100);  // the real blink timer: about five ticks of 200 ms
-  const screen::PanelPoint t = kind().Target(0);
+  const PanelPoint t = kind().Target(0);
   const int cx = static_cast<int>(t.x * (kScreenWidth / 2048.0));
   const int cy = kScreenHeight - static_cast<int>(t.y * (kScreenHeight / 2048.0));
   std::vector<int> redRings;

@@ -7,7 +7,6 @@
 #include "screen/calibration_mapping.h"
 #include "screen/calibration_store.h"
 
-namespace screen {
 namespace {
 
 // The driver's record of one device, with faults on demand.
@@ -149,4 +148,3 @@ TEST(CalibrationStore, FailuresAreReportedAndNeverWipeTheRecord) {
 }
 
 }  // namespace
-}  // namespace screen

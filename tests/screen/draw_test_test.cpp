@@ -50,8 +50,8 @@ std::vector<std::pair<POINT, POINT>> Segments(HWND window) {
   return segments;
 }
 
-POINT Centre(screen::DrawCell cell) {
-  const RECT r = screen::CellBounds(cell, kClient);
+POINT Centre(DrawCell cell) {
+  const RECT r = CellBounds(cell, kClient);
   return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
@@ -59,9 +59,9 @@ class DrawTestTest : public ToolTest {
  protected:
   void SetUp() override {
     ToolTest::SetUp();
-    screen::PanelRecord record = PatternedRecord(kDevice);
+    PanelRecord record = PatternedRecord(kDevice);
     record.flags = 0;
-    record.fourPointCorners = screen::kFrameCorners;
+    record.fourPointCorners = kFrameCorners;
     driver->setPanelRecord(kDevice, BytesOf(record));
     driver->setFilterCoefficients(kFilterOff);
     driver->setBoundCoefficients({100, 100, 100, 100, 0, 0});
@@ -165,7 +165,7 @@ TEST_F(DrawTestTest, SmoothingFollowsTheDriversCoefficients) {
 }
 
 TEST_F(DrawTestTest, QuitActsOnlyForAPressAndReleaseBothInside) {
-  const POINT quit = Centre(screen::DrawCell::Quit);
+  const POINT quit = Centre(DrawCell::Quit);
   const POINT outside{quit.x - 200, quit.y - 150};
   HWND window = StartTool();
   Stroke({{static_cast<double>(quit.x), static_cast<double>(quit.y)}, {double(outside.x), double(outside.y)}});
@@ -193,7 +193,7 @@ TEST_F(DrawTestTest, QuitActsOnlyForAPressAndReleaseBothInside) {
 }
 
 TEST_F(DrawTestTest, ClearWipesTheDrawingOnlyForAStrokeStartedInside) {
-  const POINT clear = Centre(screen::DrawCell::Clear);
+  const POINT clear = Centre(DrawCell::Clear);
   HWND window = StartTool();
   Stroke({{600, 200}, {700, 200}});
   ASSERT_FALSE(Segments(window).empty());
@@ -245,8 +245,8 @@ TEST_F(DrawTestTest, ItsOwnTimerAndTheFramesBothTick) {
 
 TEST_F(DrawTestTest, PaintShowsBackgroundButtonsAndGrid) {
   StartTool();
-  const RECT clear = screen::CellBounds(screen::DrawCell::Clear, kClient);
-  const RECT quit = screen::CellBounds(screen::DrawCell::Quit, kClient);
+  const RECT clear = CellBounds(DrawCell::Clear, kClient);
+  const RECT quit = CellBounds(DrawCell::Quit, kClient);
   EXPECT_EQ(Pixel(300, 300), kBackground);
   EXPECT_EQ(Pixel(clear.left + 5, clear.top + 5), kButton);
   EXPECT_EQ(Pixel(quit.right - 5, quit.bottom - 5), kButton);
@@ -304,7 +304,7 @@ TEST_F(DrawTestTest, AReleaseWithoutAStrokeDrawsOnlyTheEndMark) {
 }
 
 TEST(DrawTestCells, PointsOnABoundAreOutside) {
-  const RECT c = screen::CellBounds(screen::DrawCell::Clear, kClient);
+  const RECT c = CellBounds(DrawCell::Clear, kClient);
   EXPECT_EQ(c.left, 128);
   EXPECT_EQ(c.right, 256);
   EXPECT_EQ(c.top, kScreenHeight - 192);
@@ -315,10 +315,10 @@ TEST(DrawTestCells, PointsOnABoundAreOutside) {
   } cases[] = {{129, 600, true}, {128, 600, false}, {256, 600, false}, {255, 600, true},
                {200, 576, false}, {200, 577, true},  {200, 672, false}, {200, 671, true}};
   for (const Case& k : cases) {
-    EXPECT_EQ(screen::InsideCell(screen::DrawCell::Clear, kClient, k.x, k.y), k.inside) << k.x << "," << k.y;
+    EXPECT_EQ(InsideCell(DrawCell::Clear, kClient, k.x, k.y), k.inside) << k.x << "," << k.y;
   }
-  EXPECT_TRUE(screen::InsideCell(screen::DrawCell::Quit, kClient, 800, 600));
-  EXPECT_FALSE(screen::InsideCell(screen::DrawCell::Quit, kClient, 768, 600));
+  EXPECT_TRUE(InsideCell(DrawCell::Quit, kClient, 800, 600));
+  EXPECT_FALSE(InsideCell(DrawCell::Quit, kClient, 768, 600));
 }
 
 }  // namespace

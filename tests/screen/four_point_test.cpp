@@ -11,8 +11,6 @@
 namespace screen_test {
 namespace {
 
-using screen::PanelRecord;
-
 class FourPointTest : public ToolTest {
  protected:
   explicit FourPointTest(Attachment attachment = Attachment::Serial) : ToolTest(attachment) {}
@@ -82,7 +80,7 @@ TEST_F(FourPointTest, SamplesPassThroughAnExistingGridCorrection) {
     SCOPED_TRACE(c.name);
     PanelRecord record = PatternedRecord(kDevice);
     record.flags = c.grid ? 0x0001 : 0x0000;
-    record.gridCorners = screen::kFrameCorners;
+    record.gridCorners = kFrameCorners;
     for (int n = 0; n < 25; ++n) record.gridDeltaX[n] = record.gridDeltaY[n] = 10;
     driver->setPanelRecord(kDevice, BytesOf(record));
     StartTool();

@@ -11,8 +11,6 @@
 namespace screen_test {
 namespace {
 
-using screen::PanelRecord;
-
 class GridCalibrationTest : public ToolTest {
  protected:
   HWND StartTool() {
@@ -44,10 +42,10 @@ TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
 
   const PanelRecord r = DriverRecord();
   for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(r.fourPointCorners.corner[k].x, screen::kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.fourPointCorners.corner[k].y, screen::kFrameCorners.corner[k].y);
-    EXPECT_EQ(r.gridCorners.corner[k].x, screen::kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.gridCorners.corner[k].y, screen::kFrameCorners.corner[k].y);
+    EXPECT_EQ(r.fourPointCorners.corner[k].x, kFrameCorners.corner[k].x);
+    EXPECT_EQ(r.fourPointCorners.corner[k].y, kFrameCorners.corner[k].y);
+    EXPECT_EQ(r.gridCorners.corner[k].x, kFrameCorners.corner[k].x);
+    EXPECT_EQ(r.gridCorners.corner[k].y, kFrameCorners.corner[k].y);
   }
   for (int n = 0; n < 25; ++n) {
     EXPECT_EQ(r.gridDeltaX[n], 0) << n;

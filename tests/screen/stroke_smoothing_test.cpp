@@ -4,7 +4,6 @@
 
 #include "screen/stroke_smoothing.h"
 
-namespace screen {
 namespace {
 
 constexpr FilterCoefficients kDefaults = {4, 4, 4, 12, 36, 1, 256, 1};
@@ -94,4 +93,3 @@ TEST(SmoothPoint, AxesKeepTheirOwnHistory) {
 }
 
 }  // namespace
-}  // namespace screen

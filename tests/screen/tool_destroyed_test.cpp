@@ -52,7 +52,7 @@ TEST_F(ToolDestroyedTest, EachToolDestroyedWithoutCloseEndsAsACancelledRun) {
     PumpQueued();  // the port attached, the run started
     EXPECT_FALSE(mouseMode.visible());
     if (c.measuresFirst) {
-      const screen::PanelPoint first = screen::CornerTarget(0);
+      const PanelPoint first = CornerTarget(0);
       Touch(first.x * kScreenWidth / 2048.0, kScreenHeight - first.y * kScreenHeight / 2048.0, 60);
     }
     driver->ClearLog();

@@ -42,20 +42,20 @@ const char* const kToolClasses[] = {"Calibration4Points", "Calibration25Points",
 
 }  // namespace
 
-screen::PanelRecord RecordOf(const vx::testbed::PalmlinkDriver::PanelRecord& bytes) {
-  screen::PanelRecord r;
+PanelRecord RecordOf(const vx::testbed::PalmlinkDriver::PanelRecord& bytes) {
+  PanelRecord r;
   std::memcpy(&r, bytes.data(), sizeof r);
   return r;
 }
 
-vx::testbed::PalmlinkDriver::PanelRecord BytesOf(const screen::PanelRecord& record) {
+vx::testbed::PalmlinkDriver::PanelRecord BytesOf(const PanelRecord& record) {
   vx::testbed::PalmlinkDriver::PanelRecord bytes;
   std::memcpy(bytes.data(), &record, sizeof record);
   return bytes;
 }
 
-screen::PanelRecord PatternedRecord(int32_t device) {
-  screen::PanelRecord r;
+PanelRecord PatternedRecord(int32_t device) {
+  PanelRecord r;
   auto* b = reinterpret_cast<uint8_t*>(&r);
   for (size_t i = 0; i < sizeof r; ++i) b[i] = static_cast<uint8_t>(i * 13 + 5);
   r.deviceIndex = device;

@@ -28,10 +28,10 @@ constexpr int32_t kDevice = 3;
 constexpr UINT kDoneMessage = WM_USER + 300;
 
 // A record of the driver's as the tools see it.
-screen::PanelRecord RecordOf(const vx::testbed::PalmlinkDriver::PanelRecord& bytes);
-vx::testbed::PalmlinkDriver::PanelRecord BytesOf(const screen::PanelRecord& record);
+PanelRecord RecordOf(const vx::testbed::PalmlinkDriver::PanelRecord& bytes);
+vx::testbed::PalmlinkDriver::PanelRecord BytesOf(const PanelRecord& record);
 // A record whose every byte has a pattern, with the device index in front.
-screen::PanelRecord PatternedRecord(int32_t device);
+PanelRecord PatternedRecord(int32_t device);
 
 class ToolTest : public ::testing::Test {
  protected:
@@ -72,7 +72,7 @@ class ToolTest : public ::testing::Test {
   // of that id is stopped first so only these count.
   void Ticks(HWND window, UINT_PTR id, int count);
 
-  screen::PanelRecord DriverRecord() const { return RecordOf(driver->panelRecord(kDevice)); }
+  PanelRecord DriverRecord() const { return RecordOf(driver->panelRecord(kDevice)); }
   int Beeps() const { return driver->beeps(); }
   const char* port() const { return controller->portName().c_str(); }
   int pnp() const { return attachment_ == Attachment::PnP ? 1 : 0; }

@@ -34,9 +34,9 @@ const FullScreenTool kFullScreenTools[] = {{"Calibration4Points", Do4PtsCalibrat
 // The driver's record of the device with its corners on the frame and no
 // 25-point correction, and its filter passing every report.
 void UseFrameRecord(vx::testbed::ScopedPalmlinkDriver& driver) {
-  screen::PanelRecord record = PatternedRecord(kDevice);
+  PanelRecord record = PatternedRecord(kDevice);
   record.flags = 0;
-  record.fourPointCorners = screen::kFrameCorners;
+  record.fourPointCorners = kFrameCorners;
   driver->setPanelRecord(kDevice, BytesOf(record));
   driver->setFilterCoefficients({4, 4, 4, 12, 36, 1, 256, 0});
 }

@@ -38,7 +38,7 @@ class XCalibration : public XToolTest, public ::testing::WithParamInterface<cons
  protected:
   // Centre of target K's cross on a W x H screen.
   POINT Cross(int k) const {
-    const screen::PanelPoint t = GetParam()->targets == 4 ? screen::CornerTarget(k) : screen::GridTarget(k);
+    const PanelPoint t = GetParam()->targets == 4 ? CornerTarget(k) : GridTarget(k);
     return {static_cast<LONG>(t.x * (width() / GetParam()->divisor)),
             height() - static_cast<LONG>(t.y * (height() / GetParam()->divisor))};
   }
@@ -51,7 +51,7 @@ class XCalibration : public XToolTest, public ::testing::WithParamInterface<cons
 
 TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
   const Calibration& kind = *GetParam();
-  const screen::PanelRecord before = DriverRecord();
+  const PanelRecord before = DriverRecord();
   ASSERT_EQ(kind.start(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
   HWND window = Tool(kind.className);
   ASSERT_NE(window, nullptr);
@@ -92,7 +92,7 @@ TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
   EXPECT_EQ(WaitForNotification(), 1);
   ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
 
-  const screen::PanelRecord after = DriverRecord();
+  const PanelRecord after = DriverRecord();
   if (kind.targets == 4) {
     for (int k = 0; k < 4; ++k) {
       const vx::testbed::RawPoint raw = finger->RawAt(Cross(k).x, Cross(k).y);
@@ -100,7 +100,7 @@ TEST_P(XCalibration, TargetsShownWhereTheToolPutsThemAndTheResultStored) {
       EXPECT_EQ(after.fourPointCorners.corner[k].y, raw.y) << k;
     }
   } else {
-    EXPECT_NE(after.flags & screen::PANEL_FLAG_25PT, 0);
+    EXPECT_NE(after.flags & PANEL_FLAG_25PT, 0);
     EXPECT_NE(std::memcmp(&after, &before, sizeof after), 0);
   }
   EXPECT_TRUE(driver->holdsPort(kDevice));
@@ -129,7 +129,7 @@ TEST_F(XToolTest, EscapeAndTheRightButtonEndTheTools) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ClearNotifications();
-    const screen::PanelRecord before = DriverRecord();
+    const PanelRecord before = DriverRecord();
     const int beeps = Beeps();
     if (std::strcmp(c.className, "Calibration4Points") == 0) {
       Do4PtsCalibration(instance(), port(), kDevice, 0, receiver(), kDoneMessage);
@@ -151,7 +151,7 @@ TEST_F(XToolTest, EscapeAndTheRightButtonEndTheTools) {
     EXPECT_EQ(WaitForNotification(), 0);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }));
     EXPECT_EQ(Beeps(), beeps + c.beeps);
-    const screen::PanelRecord after = DriverRecord();
+    const PanelRecord after = DriverRecord();
     EXPECT_EQ(std::memcmp(&after, &before, sizeof after), 0);
     EXPECT_TRUE(PumpUntil([&] { return driver->holdsPort(kDevice); }));
     ExpectNothingLeftOnScreen();
@@ -167,8 +167,8 @@ class XDrawTest : public XToolTest, public ::testing::WithParamInterface<bool> {
 
 TEST_P(XDrawTest, StrokesShownAndQuitClickedWithTheMouse) {
   // Calibrated to the frame's corners: an undistorted finger draws where it touches.
-  screen::PanelRecord record = DriverRecord();
-  record.fourPointCorners = screen::kFrameCorners;
+  PanelRecord record = DriverRecord();
+  record.fourPointCorners = kFrameCorners;
   record.flags = 0;
   driver->setPanelRecord(kDevice, screen_test::BytesOf(record));
   ASSERT_EQ(DoDrawTest(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
