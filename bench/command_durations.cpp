@@ -72,13 +72,13 @@ Timing Time(const Command& command, double fixed, const char* port, int runs, in
   std::vector<double> ms, intervals;
   for (int i = 0; i < runs; ++i) {
     const uint64_t before = vx::platform::CountSerialReadEndings().byInterval;
-    const auto start = figures::Clock::now();
+    const auto start = vx::figures::Clock::now();
     *result = command.call(port);
-    ms.push_back(figures::Microseconds(figures::Clock::now() - start) / 1e3);
+    ms.push_back(vx::figures::Microseconds(vx::figures::Clock::now() - start) / 1e3);
     intervals.push_back(static_cast<double>(vx::platform::CountSerialReadEndings().byInterval - before));
   }
-  const double n = figures::Percentile(intervals, 50);
-  return {figures::Percentile(ms, 50), fixed + n * kIntervalMs, n};
+  const double n = vx::figures::Percentile(intervals, 50);
+  return {vx::figures::Percentile(ms, 50), fixed + n * kIntervalMs, n};
 }
 
 double Ratio(const Timing& t) { return t.fixedMs > 0 ? t.ms / t.fixedMs : 0; }
@@ -91,7 +91,7 @@ int main() {
   controller.firmware().SetProcedure('P', std::chrono::milliseconds(0), 1);
   controller.firmware().SetProcedure('Q', std::chrono::milliseconds(0), 1);
 
-  std::printf("machine: %s\n", figures::MachineLine().c_str());
+  std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("command export durations, median of 3 (ms); fixed = the pauses and clock-ended waits it makes,\n"
               "interval time-outs counted per call (i); ratio = duration / fixed, shown where fixed > 0\n");
   std::printf("%-32s %18s %7s %18s %7s %18s %7s\n", "export", "instant   fixed(i)", "ratio", "9600 Bd   fixed(i)",

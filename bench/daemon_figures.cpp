@@ -27,7 +27,7 @@ struct Frames {
   std::mutex mutex;
   std::condition_variable changed;
   size_t count = 0;
-  figures::Clock::time_point at;
+  vx::figures::Clock::time_point at;
 };
 
 class TimingSink : public vantrixd::InputSink {
@@ -35,7 +35,7 @@ class TimingSink : public vantrixd::InputSink {
   explicit TimingSink(Frames& frames) : frames_(frames) {}
   bool Create(const vantrixd::InputDeviceSpec&) override { return true; }
   bool Emit(const std::vector<vantrixd::InputEvent>&) override {
-    const auto now = figures::Clock::now();
+    const auto now = vx::figures::Clock::now();
     {
       std::lock_guard<std::mutex> lock(frames_.mutex);
       ++frames_.count;
@@ -84,11 +84,11 @@ int main() {
   usleep(200 * 1000);  // the line settles
 
   // Idle: the controller silent for 3 s, the daemon holding its port.
-  const double idleStart = figures::ProcessCpuSeconds();
-  const auto idleFrom = figures::Clock::now();
+  const double idleStart = vx::figures::ProcessCpuSeconds();
+  const auto idleFrom = vx::figures::Clock::now();
   sleep(3);
-  const double idleCpu = figures::ProcessCpuSeconds() - idleStart;
-  const double idleSeconds = figures::Microseconds(figures::Clock::now() - idleFrom) / 1e6;
+  const double idleCpu = vx::figures::ProcessCpuSeconds() - idleStart;
+  const double idleSeconds = vx::figures::Microseconds(vx::figures::Clock::now() - idleFrom) / 1e6;
 
   std::vector<double> latencies;
   int lost = 0;
@@ -103,14 +103,14 @@ int main() {
     }
     // Timed from just before the write: the daemon may take the report before
     // the write returns.
-    const auto written = figures::Clock::now();
+    const auto written = vx::figures::Clock::now();
     if (write(master, report, sizeof report) != static_cast<ssize_t>(sizeof report)) {
       std::perror("write");
       return 1;
     }
     std::unique_lock<std::mutex> lock(frames.mutex);
     if (frames.changed.wait_for(lock, std::chrono::seconds(1), [&] { return frames.count > before; }))
-      latencies.push_back(figures::Microseconds(frames.at - written));
+      latencies.push_back(vx::figures::Microseconds(frames.at - written));
     else
       ++lost;
     lock.unlock();
@@ -122,12 +122,12 @@ int main() {
   close(master);
   rmdir(folder);
 
-  std::printf("machine: %s\n", figures::MachineLine().c_str());
+  std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("vantrixd report latency, pty master write() called -> evdev frame written, %zu reports (%d lost):\n",
               latencies.size(), lost);
   std::printf("  median %.0f us, 99th percentile %.0f us, min %.0f us, max %.0f us\n",
-              figures::Percentile(latencies, 50), figures::Percentile(latencies, 99),
-              figures::Percentile(latencies, 0), figures::Percentile(latencies, 100));
+              vx::figures::Percentile(latencies, 50), vx::figures::Percentile(latencies, 99),
+              vx::figures::Percentile(latencies, 0), vx::figures::Percentile(latencies, 100));
   std::printf("vantrixd idle, port held on a silent line: %.3f ms CPU per s over %.1f s\n",
               idleCpu * 1000 / idleSeconds, idleSeconds);
   return lost == 0 ? 0 : 1;

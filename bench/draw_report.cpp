@@ -41,7 +41,7 @@ int main() {
   GetClientRect(window, &client);
   int lastX = -1, lastY = -1;
 
-  const auto start = figures::Clock::now();
+  const auto start = vx::figures::Clock::now();
   for (int i = 0; i < kReports; ++i) {
     // Strokes of 500 reports, a few raw units apart, as a moving finger gives.
     const bool touching = i % 500 != 499;
@@ -56,9 +56,9 @@ int main() {
     lastX = touching ? p.x : -1;
     lastY = touching ? p.y : -1;
   }
-  const double us = figures::Microseconds(figures::Clock::now() - start) / kReports;
+  const double us = vx::figures::Microseconds(vx::figures::Clock::now() - start) / kReports;
   DestroyWindow(window);
-  std::printf("machine: %s\n", figures::MachineLine().c_str());
+  std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("draw test work per report (smoothing, calibration, window DC, pen, segment): %.2f us\n", us);
   return 0;
 }

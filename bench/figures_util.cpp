@@ -11,7 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace figures {
+namespace vx::figures {
 
 double Microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -76,4 +76,4 @@ std::string MachineLine() {
   return out.str();
 }
 
-}  // namespace figures
+}  // namespace vx::figures

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace figures {
+namespace vx::figures {
 
 using Clock = std::chrono::steady_clock;
 
@@ -27,4 +27,4 @@ double Percentile(std::vector<double> values, double p);
 // "nproc 15, <CPU model>, <n> GiB" for the figures' heading.
 std::string MachineLine();
 
-}  // namespace figures
+}  // namespace vx::figures

@@ -47,9 +47,9 @@ double BareThreadMsPerSecond(std::chrono::milliseconds period) {
   });
   while (tid == 0) usleep(1000);
   usleep(100 * 1000);
-  const double before = figures::TaskCpuSeconds(tid);
+  const double before = vx::figures::TaskCpuSeconds(tid);
   Idle();
-  const double cpu = figures::TaskCpuSeconds(tid) - before;
+  const double cpu = vx::figures::TaskCpuSeconds(tid) - before;
   stop = true;
   sleeper.join();
   return cpu / kSpanSeconds * 1e3;
@@ -58,27 +58,27 @@ double BareThreadMsPerSecond(std::chrono::milliseconds period) {
 void Measure(Attachment attachment) {
   vx::testing::ControllerFixture controller(attachment);
   usleep(300 * 1000);
-  double cpu = figures::ProcessCpuSeconds();
+  double cpu = vx::figures::ProcessCpuSeconds();
   Idle();
-  const double closedPerSecond = (figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
+  const double closedPerSecond = (vx::figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
 
-  const auto tasksBefore = figures::TaskIds();
+  const auto tasksBefore = vx::figures::TaskIds();
   int32_t key = 0;
   if (CreateWorkingCommPort(controller.portName().c_str(), &key, 0) != 1) {
     std::printf("  %-6s cannot open %s\n", vx::testing::AttachmentName(attachment), controller.portName().c_str());
     return;
   }
   usleep(300 * 1000);  // past the configuration and the first reads
-  const auto tasksOpen = figures::TaskIds();
+  const auto tasksOpen = vx::figures::TaskIds();
   std::vector<int> added;
   std::set_difference(tasksOpen.begin(), tasksOpen.end(), tasksBefore.begin(), tasksBefore.end(),
                       std::back_inserter(added));
   double threadsCpu = 0;
-  for (int tid : added) threadsCpu -= figures::TaskCpuSeconds(tid);
-  cpu = figures::ProcessCpuSeconds();
+  for (int tid : added) threadsCpu -= vx::figures::TaskCpuSeconds(tid);
+  cpu = vx::figures::ProcessCpuSeconds();
   Idle();
-  const double openPerSecond = (figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
-  for (int tid : added) threadsCpu += figures::TaskCpuSeconds(tid);
+  const double openPerSecond = (vx::figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
+  for (int tid : added) threadsCpu += vx::figures::TaskCpuSeconds(tid);
   CloseWorkingCommPort(key);
 
   const double threadsMs = threadsCpu / kSpanSeconds * 1e3;
@@ -93,7 +93,7 @@ void Measure(Attachment attachment) {
 }  // namespace
 
 int main() {
-  std::printf("machine: %s\n", figures::MachineLine().c_str());
+  std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("CPU time per second of an idle open working port, over %.0f s:\n", kSpanSeconds);
   for (Attachment attachment : {Attachment::Serial, Attachment::Pty, Attachment::Ps2, Attachment::PnP}) {
     Measure(attachment);

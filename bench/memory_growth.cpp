@@ -56,7 +56,7 @@ void SerialCycles(int cycles) {
     }
     return true;
   };
-  const auto start = figures::Clock::now();
+  const auto start = vx::figures::Clock::now();
   if (!cycle(cycles)) {
     std::printf("  serial: cannot open %s\n", controller.portName().c_str());
     return;
@@ -64,7 +64,7 @@ void SerialCycles(int cycles) {
   const long warm = ResidentKiB();
   cycle(cycles);
   const long after = ResidentKiB();
-  const double seconds = figures::Microseconds(figures::Clock::now() - start) / 1e6;
+  const double seconds = vx::figures::Microseconds(vx::figures::Clock::now() - start) / 1e6;
   std::printf("  serial open/close: %ld KiB after %d cycles, %ld KiB after %d more: %+ld KiB, %+.0f KiB per 100,000 "
               "cycles (%.0f us a cycle)\n",
               warm, cycles, after, cycles, after - warm, (after - warm) * 100000.0 / cycles,
@@ -76,7 +76,7 @@ void SerialCycles(int cycles) {
 int main(int argc, char** argv) {
   const int ps2Seconds = argc > 1 ? std::atoi(argv[1]) : 30;
   const int serialCycles = argc > 2 ? std::atoi(argv[2]) : 10000;
-  std::printf("machine: %s\n", figures::MachineLine().c_str());
+  std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("resident memory of long-running simulated ports:\n");
   IdlePs2(ps2Seconds);
   SerialCycles(serialCycles);

@@ -39,7 +39,7 @@
 
 namespace {
 
-using figures::Clock;
+using vx::figures::Clock;
 
 constexpr UINT kMessage = WM_USER + 26;
 constexpr int kBlock = 100;  // reports per block
@@ -193,7 +193,7 @@ struct Figures {
   int reports = 0;
   int lost = 0;
 
-  double p(double percentile) const { return figures::Percentile(latencies, percentile); }
+  double p(double percentile) const { return vx::figures::Percentile(latencies, percentile); }
   double PerReport(double total) const { return reports == 0 ? 0 : total / reports; }
 };
 
@@ -211,10 +211,10 @@ struct OtherThreads {
   static OtherThreads Now() {
     OtherThreads total;
     const int self = static_cast<int>(gettid());
-    for (int tid : figures::TaskIds()) {
+    for (int tid : vx::figures::TaskIds()) {
       if (tid == self) continue;
-      total.cpuSeconds += figures::TaskCpuSeconds(tid);
-      total.switches += figures::TaskContextSwitches(tid);
+      total.cpuSeconds += vx::figures::TaskCpuSeconds(tid);
+      total.switches += vx::figures::TaskContextSwitches(tid);
     }
     return total;
   }
@@ -222,7 +222,7 @@ struct OtherThreads {
 
 // Writes COUNT reports on MASTER, 3 ms apart, waiting for each at ARRIVAL.
 void Play(int master, Arrival& arrival, int count, int& sequence, Figures& out) {
-  const double cpu = figures::ProcessCpuSeconds();
+  const double cpu = vx::figures::ProcessCpuSeconds();
   const long switches = ContextSwitches();
   const OtherThreads design = OtherThreads::Now();
   for (int i = 0; i < count; ++i, ++sequence) {
@@ -237,7 +237,7 @@ void Play(int master, Arrival& arrival, int count, int& sequence, Figures& out) 
     const auto written = Clock::now();
     std::unique_lock<std::mutex> lock(arrival.mutex);
     if (arrival.changed.wait_for(lock, std::chrono::seconds(1), [&] { return arrival.lastPacked == packed; })) {
-      out.latencies.push_back(figures::Microseconds(arrival.at - written));
+      out.latencies.push_back(vx::figures::Microseconds(arrival.at - written));
     } else {
       ++out.lost;
     }
@@ -245,7 +245,7 @@ void Play(int master, Arrival& arrival, int count, int& sequence, Figures& out) 
     usleep(3000);  // reports a few milliseconds apart, as from a finger
   }
   const OtherThreads designAfter = OtherThreads::Now();
-  out.cpuSeconds += figures::ProcessCpuSeconds() - cpu;
+  out.cpuSeconds += vx::figures::ProcessCpuSeconds() - cpu;
   out.switches += ContextSwitches() - switches;
   out.designCpuSeconds += designAfter.cpuSeconds - design.cpuSeconds;
   out.designSwitches += designAfter.switches - design.switches;
@@ -327,7 +327,7 @@ int main(int argc, char** argv) {
     if (message == kMessage) arrival.Record(static_cast<long>(lParam));
   });
 
-  std::printf("machine: %s; %s\n", figures::MachineLine().c_str(), pinned.c_str());
+  std::printf("machine: %s; %s\n", vx::figures::MachineLine().c_str(), pinned.c_str());
   std::printf("report latency, pty master write -> consumer, %d reports per design and run, in alternating blocks "
               "of %d, 3 ms apart\n",
               perDesign, kBlock);

@@ -10,7 +10,7 @@
 #include "platform/framebuffer.h"
 #include "platform/input.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 struct Error {
@@ -97,4 +97,4 @@ TEST_F(CalibrationAccuracyTest, FourThenTwentyFivePointsBringTouchesOntoTheFinge
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

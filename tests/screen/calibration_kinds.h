@@ -9,7 +9,7 @@
 #include "screen/device_panel_parameter.h"
 #include "tool_fixture.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 
 struct CalibrationKind {
   const char* name;
@@ -42,4 +42,4 @@ inline std::string KindName(const ::testing::TestParamInfo<const CalibrationKind
   return info.param->name;
 }
 
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -9,7 +9,7 @@
 #include "platform/framebuffer.h"
 #include "platform/input.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 class CalibrationRunTest : public ToolTest, public ::testing::WithParamInterface<const CalibrationKind*> {
@@ -240,4 +240,4 @@ TEST_P(CalibrationRunTest, AFailedStoreIsReportedAsNotStored) {
 INSTANTIATE_TEST_SUITE_P(Calibration, CalibrationRunTest, ::testing::Values(&kFourPoint, &kGrid), KindName);
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -10,7 +10,7 @@
 #include "screen/draw_test_geometry.h"
 #include "tool_fixture.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 using vx::platform::DrawRecord;
@@ -121,7 +121,7 @@ TEST_F(DrawTestTest, PanelCornersLandOnTheScreenEdgesInEveryRotation) {
       {0, 0, 7, {0, kScreenHeight}},  // any other value: not rotated
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rawX << "," << c.rawY << " rotation " << c.rotation);
+    SCOPED_TRACE(::testing::Message() << c.rawX << "," << c.rawY << " rotation " << c.rotation);
     driver->setRotation(c.rotation);
     HWND window = StartTool();
     RawStroke({{c.rawX, c.rawY, true}, {c.rawX, c.rawY, false}});
@@ -322,4 +322,4 @@ TEST(DrawTestCells, PointsOnABoundAreOutside) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -8,7 +8,7 @@
 #include "calibration_kinds.h"
 #include "platform/framebuffer.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 class FourPointTest : public ToolTest {
@@ -131,4 +131,4 @@ TEST_F(FourPointTest, CrossesAndPromptOnTheScreen) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -8,7 +8,7 @@
 #include "calibration_kinds.h"
 #include "platform/framebuffer.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 class GridCalibrationTest : public ToolTest {
@@ -97,4 +97,4 @@ TEST_F(GridCalibrationTest, ABentPanelStoresItsBendAtTheInnerNodes) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -11,7 +11,7 @@
 #include "platform/input.h"
 #include "tool_fixture.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 using vx::platform::DrawRecord;
@@ -211,4 +211,4 @@ TEST_F(PivotTest, WithoutTheDriverAPressChangesNothingAndStillCloses) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -8,7 +8,7 @@
 
 #include "calibration_kinds.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 namespace code = vx::testbed::palmlink;
@@ -75,4 +75,4 @@ TEST_F(ToolDestroyedTest, EachToolDestroyedWithoutCloseEndsAsACancelledRun) {
 }
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

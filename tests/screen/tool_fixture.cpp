@@ -8,7 +8,7 @@
 #include "support/message_pump.h"
 #include "platform/screen.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 std::vector<WPARAM> g_notifications;
@@ -168,4 +168,4 @@ void ExpectCoversTheScreen(HWND window) {
 
 COLORREF Pixel(int x, int y) { return vx::platform::GetScreenPixel(x, y); }
 
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -18,7 +18,7 @@
 #include "testbed/driver/palmlink_driver.h"
 #include "testbed/panel/virtual_panel.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 
 using vx::testing::Attachment;
 
@@ -106,4 +106,4 @@ void ExpectCoversTheScreen(HWND window);
 // Pixel probes of the rasterised screen.
 COLORREF Pixel(int x, int y);
 
-}  // namespace screen_test
+}  // namespace vx::screen_test

@@ -10,7 +10,7 @@
 #include "platform/framebuffer.h"
 #include "platform/input.h"
 
-namespace screen_test {
+namespace vx::screen_test {
 namespace {
 
 using vx::testbed::PalmlinkFault;
@@ -189,4 +189,4 @@ INSTANTIATE_TEST_SUITE_P(Attachments, ToolPortKinds, ::testing::ValuesIn(vx::tes
                          vx::testing::AttachmentParamName);
 
 }  // namespace
-}  // namespace screen_test
+}  // namespace vx::screen_test

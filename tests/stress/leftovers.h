@@ -10,7 +10,7 @@
 
 #include "platform/kernel_stats.h"
 
-namespace stress {
+namespace vx::stress {
 
 inline bool SameKernelCounts(const vx::platform::KernelStats& a, const vx::platform::KernelStats& b) {
   return a.openEvents == b.openEvents && a.openThreads == b.openThreads && a.openFiles == b.openFiles &&
@@ -32,11 +32,11 @@ inline vx::platform::KernelStats KernelStatsSettledAt(const vx::platform::Kernel
 // (this reads 0 there, and its leak check at exit counts the bytes instead).
 inline std::size_t HeapBytesInUse() { return mallinfo2().uordblks; }
 
-}  // namespace stress
+}  // namespace vx::stress
 
 #define EXPECT_NO_KERNEL_LEFTOVERS(before)                                  \
   do {                                                                      \
-    const auto after_ = stress::KernelStatsSettledAt(before);               \
+    const auto after_ = vx::stress::KernelStatsSettledAt(before);               \
     EXPECT_EQ(after_.openEvents, (before).openEvents);                      \
     EXPECT_EQ(after_.openThreads, (before).openThreads);                    \
     EXPECT_EQ(after_.openFiles, (before).openFiles);                        \

@@ -61,14 +61,14 @@ TEST(OpenCloseCycles, TenThousandCyclesLeaveNothingBehind) {
   // platform keep once grown (arenas, tables) is not counted.
   runAll(kWarmUpCyclesPerThread);
   const auto kernelBefore = vx::platform::GetKernelStats();
-  const size_t heapBefore = stress::HeapBytesInUse();
+  const size_t heapBefore = vx::stress::HeapBytesInUse();
   runAll(kCyclesPerThread);
 
   EXPECT_EQ(failures.load(), 0);
   EXPECT_NO_KERNEL_LEFTOVERS(kernelBefore);
   // A leak of 8 bytes a cycle would show as 80,000 bytes; allow for what the
   // allocator and the platform's tables hold at any moment.
-  const size_t heapAfter = stress::HeapBytesInUse();
+  const size_t heapAfter = vx::stress::HeapBytesInUse();
   EXPECT_LT(heapAfter, heapBefore + 65536) << "heap grew from " << heapBefore << " to " << heapAfter;
   for (const auto& port : ports) EXPECT_TRUE(vx::platform::UnregisterDevice(port));
 }

@@ -49,7 +49,7 @@ TEST_F(XToolTest, ClosingTheBackendTakesItsWindowsOff) {
 // window of its own; the tools hide it while they run and show it again, and a
 // topmost tool stays above a window shown after it.
 TEST_F(XToolTest, HiddenAndTopmostWindowsAreStackedAsThePlatformSays) {
-  screen_test::MouseModeStandIn mouseMode(true);
+  vx::screen_test::MouseModeStandIn mouseMode(true);
   Settle();
   ASSERT_EQ(x.MappedWindows().size(), 1u);
   EXPECT_EQ(x.MappedWindows()[0].right - x.MappedWindows()[0].left, 10);

@@ -14,10 +14,10 @@
 
 namespace x11_test {
 
-using screen_test::kDevice;
-using screen_test::kDoneMessage;
+using vx::screen_test::kDevice;
+using vx::screen_test::kDoneMessage;
 
-class XToolTest : public screen_test::ToolTest {
+class XToolTest : public vx::screen_test::ToolTest {
  protected:
   void SetUp() override;
   void TearDown() override;

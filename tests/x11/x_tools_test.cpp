@@ -170,7 +170,7 @@ TEST_P(XDrawTest, StrokesShownAndQuitClickedWithTheMouse) {
   PanelRecord record = DriverRecord();
   record.fourPointCorners = kFrameCorners;
   record.flags = 0;
-  driver->setPanelRecord(kDevice, screen_test::BytesOf(record));
+  driver->setPanelRecord(kDevice, vx::screen_test::BytesOf(record));
   ASSERT_EQ(DoDrawTest(instance(), port(), kDevice, 0, receiver(), kDoneMessage), 1);
   HWND window = Tool("ScreenDrawTestClass");
   ASSERT_NE(window, nullptr);
