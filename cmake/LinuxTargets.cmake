@@ -34,12 +34,18 @@ target_include_directories(vantrix_core PUBLIC ${VANTRIX_INCLUDE_DIRS})
 target_compile_definitions(vantrix_core PUBLIC VANTRIX_BUILDING)
 set_target_properties(vantrix_core PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(vantrix_core PUBLIC vantrix_platform)
+# The library must unload when its last user lets go: GCC makes some inline
+# objects unique symbols (std::piecewise_construct, in an unoptimised build), and
+# the loader never unloads a library that defines one.
+set(VANTRIX_UNLOADABLE $<$<CXX_COMPILER_ID:GNU>:-fno-gnu-unique>)
+target_compile_options(vantrix_core PRIVATE ${VANTRIX_UNLOADABLE})
 
 # ---- libVantrix.so: the exports under their plain names, nothing else visible --
 add_library(Vantrix SHARED ${VANTRIX_ENTRY_POSIX})
 target_link_libraries(Vantrix PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,vantrix_core>" vantrix_platform)
 target_include_directories(Vantrix PRIVATE ${VANTRIX_INCLUDE_DIRS})
 target_compile_definitions(Vantrix PRIVATE VANTRIX_BUILDING)
+target_compile_options(Vantrix PRIVATE ${VANTRIX_UNLOADABLE})
 set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                          VERSION ${PROJECT_VERSION} SOVERSION 1)
 # No --exclude-libs: the exports come from the whole-archived core; hidden

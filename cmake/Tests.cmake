@@ -21,6 +21,7 @@ target_link_libraries(vantrix_test_support PUBLIC vantrix_testbed vantrix_platfo
 add_library(Vantrix_traced SHARED ${VANTRIX_CORE_SOURCES} ${VANTRIX_ENTRY_POSIX})
 target_include_directories(Vantrix_traced PRIVATE ${VANTRIX_INCLUDE_DIRS})
 target_compile_definitions(Vantrix_traced PRIVATE VANTRIX_BUILDING VANTRIX_LIFETIME_TRACE)
+target_compile_options(Vantrix_traced PRIVATE ${VANTRIX_UNLOADABLE})
 target_link_libraries(Vantrix_traced PRIVATE vantrix_platform)
 set_target_properties(Vantrix_traced PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(Vantrix_traced PRIVATE -Wl,--no-undefined)
