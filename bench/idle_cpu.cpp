@@ -95,7 +95,9 @@ void Measure(Attachment attachment) {
 int main() {
   std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
   std::printf("CPU time per second of an idle open working port, over %.0f s:\n", kSpanSeconds);
-  for (Attachment attachment : {Attachment::Serial, Attachment::Pty, Attachment::Ps2, Attachment::PnP}) {
+  // A plug-and-play device has no serial state, so a working port (a serial or
+  // PS/2 port) does not open on it; its reader is the screen tools' alone.
+  for (Attachment attachment : {Attachment::Serial, Attachment::Pty, Attachment::Ps2}) {
     Measure(attachment);
   }
   return 0;
