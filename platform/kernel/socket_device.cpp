@@ -109,8 +109,14 @@ class SocketDevice : public Device, public std::enable_shared_from_this<SocketDe
 
  private:
   bool Send(const wire::Request& header, const void* input, uint32_t inputSize) {
+    // One message, copied from the caller's buffer before it goes out: the
+    // reply may land in that same buffer as soon as the server has read it,
+    // and this thread's last look at it must come before that.
+    std::vector<uint8_t> message(sizeof header + inputSize);
+    std::memcpy(message.data(), &header, sizeof header);
+    if (inputSize != 0) std::memcpy(message.data() + sizeof header, input, inputSize);
     std::lock_guard<std::mutex> lock(writeMutex_);
-    return fd_ >= 0 && WriteAll(fd_, &header, sizeof header) && (inputSize == 0 || WriteAll(fd_, input, inputSize));
+    return fd_ >= 0 && WriteAll(fd_, message.data(), message.size());
   }
 
   void Fail(uint32_t id) {
