@@ -48,9 +48,28 @@ target_compile_definitions(Vantrix PRIVATE VANTRIX_BUILDING)
 target_compile_options(Vantrix PRIVATE ${VANTRIX_UNLOADABLE})
 set_target_properties(Vantrix PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                                          VERSION ${PROJECT_VERSION} SOVERSION 1)
-# No --exclude-libs: the exports come from the whole-archived core; hidden
-# visibility keeps everything else out of the table.
+# No --exclude-libs: the exports come from the whole-archived core. Hidden
+# visibility keeps the library's own names out of the table, and a version script
+# made from Vantrix.def keeps out what the standard headers declare visible (an
+# unoptimised build emits some as unique objects, which would make the library
+# impossible to unload).
+include(${VANTRIX_ROOT}/cmake/DefExports.cmake)
+vantrix_def_exports(def_exports)
+set(linux_exports "")
+foreach(exported IN LISTS def_exports)
+  string(REGEX REPLACE "^_(.+)@[0-9]+$" "\\1" plain ${exported})
+  string(APPEND linux_exports "    ${plain};\n")
+endforeach()
+set(VANTRIX_LINUX_EXPORT_MAP ${CMAKE_BINARY_DIR}/Vantrix-exports.map)
+file(CONFIGURE OUTPUT ${VANTRIX_LINUX_EXPORT_MAP}
+     CONTENT "/* Made from Vantrix.def: the exports under their plain names. */\nVANTRIX_1 {\n  global:\n${linux_exports}  local:\n    *;\n};\n")
+# vantrix_link_exports(TARGET): the target exports exactly the names of Vantrix.def.
+function(vantrix_link_exports target)
+  target_link_options(${target} PRIVATE -Wl,--version-script=${VANTRIX_LINUX_EXPORT_MAP})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${VANTRIX_LINUX_EXPORT_MAP})
+endfunction()
 target_link_options(Vantrix PRIVATE -Wl,--no-undefined -Wl,-Bsymbolic-functions)
+vantrix_link_exports(Vantrix)
 
 # ---- testbed: simulated hardware plugged into the platform --------------------
 vantrix_sources(VANTRIX_TESTBED_ATTACH_SOURCES testbed/attach pnp_controller_device.cpp ps2_aux_device.cpp

@@ -25,6 +25,7 @@ target_compile_options(Vantrix_traced PRIVATE ${VANTRIX_UNLOADABLE})
 target_link_libraries(Vantrix_traced PRIVATE vantrix_platform)
 set_target_properties(Vantrix_traced PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_options(Vantrix_traced PRIVATE -Wl,--no-undefined)
+vantrix_link_exports(Vantrix_traced)
 
 # CTest labels: "unit" for the in-process suites, "e2e" for the suites that run
 # programs or load the built library, and "pty" besides for every test that talks
