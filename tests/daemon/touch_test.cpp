@@ -176,6 +176,7 @@ TEST_F(DaemonWithController, ATouchEndsThePointWaitAndQueuesMouseData) {
   const auto deadline = std::chrono::steady_clock::now() + daemon_test::kPromptly;
   while (daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT) == 0 &&
          std::chrono::steady_clock::now() < deadline)
+    // A sleep between two looks at another thread's state, which sends no message.
     Sleep(1);
   ASSERT_EQ(daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT), 1);
   controller_->firmware().Touch(1024, 1024, 1);

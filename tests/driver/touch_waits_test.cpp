@@ -60,6 +60,7 @@ class WaitThread {
 bool PendingBecomes(PalmlinkDriver& driver, const WaitKind& kind, int n) {
   for (int i = 0; i < 200; ++i) {
     if ((driver.*kind.pending)() == n) return true;
+    // A sleep between two looks at another thread's state, which sends no message.
     Sleep(10);
   }
   return false;

@@ -33,6 +33,7 @@ class OverstatingPort : public Recording<CPort> {
   BOOL Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE) override {
     *received = 0;
     if (next_ == chunks_.size()) {
+      // A sleep: the device has nothing more to give, as a quiet line would take time.
       Sleep(5);
       return FALSE;
     }
@@ -54,6 +55,7 @@ TEST_P(OverstatedReadTest, TheReaderFeedsNoMoreThanItsBuffer) {
   // One report in two reads; the second chunk ends in a stray byte.
   OverstatingPort port({{0x81, 0x0F, 0x7F}, {0x00, 0x01, 0x55}}, GetParam());
   ASSERT_EQ(port.Open(), TRUE);
+  // A sleep between two looks at another thread's state, which sends no message.
   for (int i = 0; i < 100 && port.Frames().empty(); ++i) std::this_thread::sleep_for(5ms);
   std::this_thread::sleep_for(50ms);  // anything more would have arrived by now
   EXPECT_EQ(port.Frames(), (std::vector<std::vector<BYTE>>{{0x81, 0x0F, 0x7F, 0x00, 0x01}}));
@@ -71,6 +73,7 @@ TEST_P(Ps2CountTest, AnOverstatedReadCountLeavesThePortWorking) {
     port->Connect();
     ASSERT_TRUE(port->IsOpen());
     const size_t first = controller.ps2()->RequestCount(CPS2Port::kRequestRead);
+    // A sleep: the span itself is measured (polls or processor time over real time).
     std::this_thread::sleep_for(100ms);
     EXPECT_GT(controller.ps2()->RequestCount(CPS2Port::kRequestRead), first) << "the reader went on polling";
     const auto start = Clock::now();

@@ -70,6 +70,7 @@ TEST_F(NotificationTest, FlagsChooseWhatEachWindowReceives) {
   firmware().Release();
   ASSERT_TRUE(both.WaitFor(3, 2s));
   ASSERT_TRUE(released.WaitFor(1, 2s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
 
   const WPARAM key = port().Key();
@@ -96,6 +97,7 @@ TEST_F(NotificationTest, PacketsAreSentWithTheirBytesAndHighLettersAreReports) {
   firmware().Inject({0x0A, 0x05, 0x81, 0x0F, 0x7F, 0x00, 0x01});
   ASSERT_TRUE(packets.WaitFor(1, 2s));
   ASSERT_TRUE(reports.WaitFor(1, 2s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   const auto sent = packets.Messages();
   ASSERT_EQ(sent.size(), 1u);
@@ -119,6 +121,7 @@ TEST_F(NotificationTest, WindowUnregisteringInItsHandlerDisturbsNoOneElse) {
   for (int i = 0; i < 3; ++i) firmware().Inject({0x0A, 0x01, 'A'});
   ASSERT_TRUE(third.WaitFor(3, 3s));
   ASSERT_TRUE(second.WaitFor(2, 3s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(leaving.Messages().size(), 1u);
   // The record after the leaving one may miss the dispatch in which it left.
@@ -139,6 +142,7 @@ TEST_F(NotificationTest, RemovingAWindowRemovesEveryOneOfItsRecords) {
   firmware().Touch(7, 8, 1);
   firmware().Inject({0x0A, 0x01, 'A'});
   ASSERT_TRUE(staying.WaitFor(2, 2s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   EXPECT_TRUE(leaving.Messages().empty());
   // Both records are gone: registering either again makes a new one.
@@ -181,11 +185,13 @@ TEST(Notification, AReportToAFullQueueIsDroppedAndTheNextOneArrives) {
   };
   controller.firmware().Touch(1, 1, 1);
   ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   pump();
   EXPECT_EQ(reports(), 0u) << "lost: the queue was full";
   controller.firmware().Touch(2, 2, 1);
   ASSERT_TRUE(controller.firmware().WaitIdle(1s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   pump();
   EXPECT_EQ(reports(), 1u);

@@ -37,6 +37,7 @@ bool SameCounts(const vx::platform::KernelStats& a, const vx::platform::KernelSt
 bool SettlesTo(const vx::platform::KernelStats& expected) {
   for (int i = 0; i < 100; ++i) {
     if (SameCounts(vx::platform::GetKernelStats(), expected)) return true;
+    // A sleep between two looks at another thread's state, which sends no message.
     std::this_thread::sleep_for(10ms);
   }
   return false;
@@ -248,6 +249,7 @@ TEST(Port, AReadThatFailsOutrightIsRetriedOncePerWaitAndStopEndsTheWait) {
   auto port = std::make_unique<CPort>("VXFAILINGREAD", 9600);
   port->Connect();
   ASSERT_TRUE(port->IsOpen());
+  // A sleep: the span itself is measured (polls or processor time over real time).
   std::this_thread::sleep_for(500ms);
   // Not a tight loop: the first read, then a pause of the read wait.
   EXPECT_LE(device->reads.load(), 2);
@@ -349,6 +351,7 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
     ASSERT_TRUE(port->IsOpen());
     EXPECT_EQ(device->LastOpenName(), "ps2aux");
     const size_t first = device->RequestCount(CPS2Port::kRequestRead);
+    // A sleep: the span itself is measured (polls or processor time over real time).
     std::this_thread::sleep_for(200ms);
     const size_t polls = device->RequestCount(CPS2Port::kRequestRead) - first;
     EXPECT_GE(polls, 10u);  // about every 5 ms

@@ -111,6 +111,7 @@ TEST_P(RequestTest, LateAnswerFailsTheRequestAndIsStillDispatched) {
   EXPECT_GE(took, 1450ms);
   EXPECT_LT(took, 2500ms);
   ASSERT_TRUE(firmware().WaitIdle(2s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   WithRecording([](auto& p) {
     const auto frames = p.Frames();

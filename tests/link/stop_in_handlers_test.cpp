@@ -75,6 +75,7 @@ TEST(StopInHandlers, AnExportInASentMessageHandlerAnswersTheSenderAndRunsNoOther
     // Another thread sends to the same window while the export runs.
     std::atomic<LRESULT> secondAnswer{0};
     std::thread second([&] {
+      // A sleep between two looks at another thread's state, which sends no message.
       for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(5ms);
       secondAnswer = SendMessageA(window.window(), kSecondSender, 0, 0);
     });

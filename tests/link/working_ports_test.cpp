@@ -58,6 +58,7 @@ TEST_P(WorkingPortTest, RegisteredWindowsHearReportsWithThePortsKey) {
   EXPECT_EQ(UnRegisterCommNotification(key, window.window()), 1);
   firmware().Touch(3, 4, 1);
   ASSERT_TRUE(firmware().WaitIdle(1s));
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   EXPECT_EQ(window.Messages().size(), 1u);
 
@@ -126,6 +127,7 @@ TEST(WorkingPort, APacketHandlerMayCloseThePortThatSentThePacket) {
   ASSERT_EQ(RegisterCommNotification(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
   ASSERT_TRUE(window.WaitFor(1, 2s));
+  // A sleep between two looks at another thread's state, which sends no message.
   for (int i = 0; i < 300 && closed == -1; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(CloseWorkingCommPort(key), 0);  // already gone
@@ -145,6 +147,7 @@ TEST(WorkingPort, DestroyingTheRegistryClosesEveryPortStillOpen) {
     EXPECT_EQ(vx::platform::GetKernelStats().openFiles, before.openFiles + 2);
   }
   for (int i = 0; i < 100 && vx::platform::GetKernelStats().liveThreads != before.liveThreads; ++i) {
+    // A sleep between two looks at another thread's state, which sends no message.
     std::this_thread::sleep_for(10ms);
   }
   const auto after = vx::platform::GetKernelStats();
@@ -171,11 +174,13 @@ TEST(WorkingPort, DestroyingTheRegistryWhileAHandlerCallsIntoItDoesNotHang) {
   });
   ASSERT_EQ(registry->Register(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
+  // A sleep between two looks at another thread's state, which sends no message.
   for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_TRUE(entered);
   // A hang here would never end: a watchdog turns it into a failure.
   std::atomic<bool> done{false};
   std::thread watchdog([&] {
+    // A sleep between two looks at another thread's state, which sends no message.
     for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
     if (!done) {
       std::fprintf(stderr, "registry destruction hung\n");

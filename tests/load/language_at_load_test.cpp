@@ -48,6 +48,7 @@ TEST(LanguageAtLoad, ATouchIniThatIsNoRegularFileLoadsWithTheDefaults) {
     });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
     while (!*loaded && std::chrono::steady_clock::now() < until)
+      // A sleep between two looks at another thread's state, which sends no message.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const bool inTime = *loaded;
     if (!inTime && c.fifo) {  // release a load waiting for a writer

@@ -54,6 +54,7 @@ bool UpdatesInTime(const fs::path& path) {
     done = true;
   });
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  // A sleep between two looks at another thread's state, which sends no message.
   while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const bool inTime = done;
   if (!inTime) {
@@ -61,6 +62,7 @@ bool UpdatesInTime(const fs::path& path) {
     if (writer >= 0) close(writer);
   }
   const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  // A sleep between two looks at another thread's state, which sends no message.
   while (!done && std::chrono::steady_clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (done) {
     load.join();

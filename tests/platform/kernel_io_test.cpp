@@ -94,6 +94,7 @@ TEST_F(KernelIo, ByteCountsAreCappedByTheBufferTheyDescribe) {
 TEST_F(KernelIo, SynchronousCallWaitsForALaterCompletion) {
   std::thread completer([&] {
     ASSERT_TRUE(device().WaitPending(1));
+    // A sleep: the caller is held in its synchronous call when the request completes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     device().CompleteOldest(Kind::Control, "xyz");
   });
@@ -153,6 +154,7 @@ TEST_F(KernelIo, GetOverlappedResultWaitsOnTheRequestWithoutAnEvent) {
   ASSERT_FALSE(ReadFile(file_, out, sizeof out, nullptr, &ov));
   ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
   std::thread completer([&] {
+    // A sleep: the caller is held in its wait when the request completes.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     device().CompleteOldest(Kind::Read, "ab", ERROR_MORE_DATA);
   });

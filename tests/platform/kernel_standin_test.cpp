@@ -78,6 +78,7 @@ TEST(KernelStandIn, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
   SetEvent(gate.release);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   while (GetKernelStats().liveThreads != before.liveThreads && std::chrono::steady_clock::now() < deadline) {
+    // A sleep between two looks at another thread's state, which sends no message.
     Sleep(5);
   }
   EXPECT_TRUE(gate.ran.load());

@@ -46,6 +46,7 @@ TEST(KernelEvents, AutoResetSignalReleasesExactlyOneWaiter) {
   std::atomic<int> woken{0};
   std::thread a([&] { woken += WaitForSingleObject(event, 300) == WAIT_OBJECT_0; });
   std::thread b([&] { woken += WaitForSingleObject(event, 300) == WAIT_OBJECT_0; });
+  // A sleep: the other thread is in its wait by then, which is what is tested.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   SetEvent(event);
   a.join();
@@ -72,6 +73,7 @@ TEST(KernelWaits, WaitForAllNeedsEveryObjectAndTakesThemTogether) {
   HANDLE both[2] = {manual, automatic};
   EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 20), static_cast<DWORD>(WAIT_TIMEOUT));
   std::thread setter([&] {
+    // A sleep: the wait below is in progress when the event is set.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     SetEvent(automatic);
   });
@@ -92,6 +94,7 @@ TEST(KernelWaits, TimeoutIsHonouredAndASignalEndsTheWaitEarly) {
   EXPECT_LT(waited, 2000);
 
   std::thread setter([&] {
+    // A sleep: the wait below is in progress when the event is set.
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     SetEvent(event);
   });
@@ -126,8 +129,10 @@ TEST(KernelWaits, ClosingAHandleDuringAWaitKeepsItsObjectAlive) {
   HANDLE both[2] = {closedMeanwhile, other};
   std::atomic<DWORD> result{0};
   std::thread waiter([&] { result = WaitForMultipleObjects(2, both, FALSE, 5000); });
+  // A sleep: the other thread is in its wait by then, which is what is tested.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_TRUE(CloseHandle(closedMeanwhile));
+  // A sleep: the waiter has seen the close before the other handle is set.
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   SetEvent(other);
   waiter.join();
@@ -139,6 +144,7 @@ TEST(KernelTime, TickCountAdvancesWithSleep) {
   // The tick count moves in steps of the system timer (10 to 16 ms on Win32),
   // so two readings around a sleep may differ by up to two steps less.
   DWORD start = GetTickCount();
+  // Sleep is what is measured here.
   Sleep(100);
   DWORD elapsed = GetTickCount() - start;
   EXPECT_GE(elapsed, 68u);
@@ -157,6 +163,7 @@ TEST(KernelCriticalSection, IsRecursiveAndExcludesOtherThreads) {
     LeaveCriticalSection(&section);
   });
   LeaveCriticalSection(&section);
+  // A sleep: time for the other thread to enter, were the section free.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_FALSE(entered.load());  // still held once
   LeaveCriticalSection(&section);

@@ -294,6 +294,7 @@ TEST_F(PtyPort, FarEndHangingUpLeavesThePortClosable) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
   // The reader thread must not spin on the hung-up tty.
   const std::clock_t cpuBefore = std::clock();
+  // A sleep: the span itself is measured (polls or processor time over real time).
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.15);
   const auto start = Clock::now();
@@ -334,6 +335,7 @@ TEST_F(BlockedWrite, PurgeTxAbortEndsItFromAnotherThread) {
     result = WriteAll(&wrote);
     error = GetLastError();
   });
+  // A sleep: the writer is blocked in its write when the purge comes.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(PurgeComm(port.get(), PURGE_TXABORT));
   writer.join();

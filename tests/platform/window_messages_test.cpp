@@ -153,6 +153,7 @@ TEST(WindowMessages, ThreadsSendingToEachOtherDoNotDeadlock) {
   auto deadline = std::chrono::steady_clock::now() + 5s;
   while ((a.recorder.Count(WM_USER + 1) < 1 || b.recorder.Count(WM_USER + 1) < 2) &&
          std::chrono::steady_clock::now() < deadline)
+    // A sleep between two looks at another thread's state, which sends no message.
     std::this_thread::sleep_for(5ms);
   EXPECT_EQ(a.recorder.Count(WM_USER + 1), 1u);
   EXPECT_EQ(b.recorder.Count(WM_USER + 1), 2u);
@@ -187,6 +188,7 @@ TEST(WindowMessages, SendReturnsZeroWhenTheTargetGoesWhileTheSenderWaits) {
       made.set_value(hwnd);
       // Busy: handles nothing until the sender waits, then goes away.
       waitingFuture.wait();
+      // A sleep: the sender is blocked in its send meanwhile.
       std::this_thread::sleep_for(50ms);
       if (c.destroyWindow) DestroyWindow(hwnd);
     });
@@ -258,6 +260,7 @@ TEST(WindowMessages, MsgWaitWakesForHandlesPostsAndSends) {
   EXPECT_EQ(MsgWaitForMultipleObjects(1, &event, FALSE, 30, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
 
   std::thread setter([&] {
+    // A sleep: the wait below is in progress when the event is set.
     std::this_thread::sleep_for(20ms);
     SetEvent(event);
   });
@@ -266,6 +269,7 @@ TEST(WindowMessages, MsgWaitWakesForHandlesPostsAndSends) {
   ResetEvent(event);
 
   std::thread poster([&] {
+    // A sleep: the wait below is in progress when the message is posted.
     std::this_thread::sleep_for(20ms);
     PostMessageA(hwnd, WM_USER, 0, 0);
   });

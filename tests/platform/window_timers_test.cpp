@@ -61,6 +61,7 @@ TEST(WindowTimers, TimerComesAfterPostedMessagesAndPaintAndTicksDoNotPileUp) {
   HWND hwnd = cls.Create(&recorder, WS_POPUP | WS_VISIBLE);
   Drain();
   SetTimer(hwnd, 1, 10, nullptr);
+  // A sleep, not a pump: the timer falls due while nothing takes messages.
   std::this_thread::sleep_for(60ms);
   for (int i = 0; i < 3; ++i) PostMessageA(hwnd, WM_USER, i, 0);
   InvalidateRect(hwnd, nullptr, FALSE);

@@ -22,6 +22,7 @@ inline bool SameKernelCounts(const vx::platform::KernelStats& a, const vx::platf
 inline vx::platform::KernelStats KernelStatsSettledAt(const vx::platform::KernelStats& expected) {
   auto stats = vx::platform::GetKernelStats();
   for (int i = 0; i < 200 && !SameKernelCounts(stats, expected); ++i) {
+    // A sleep between two looks at another thread's state, which sends no message.
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     stats = vx::platform::GetKernelStats();
   }

@@ -52,6 +52,7 @@ int32_t OpenAndHear(const char* port, ControllerFirmware& firmware, CountingWind
 void ExpectNoSpinFor(std::chrono::milliseconds span) {
   const double cpuBefore = ProcessCpuSeconds();
   const auto wallBefore = std::chrono::steady_clock::now();
+  // A sleep: the span itself is measured (polls or processor time over real time).
   std::this_thread::sleep_for(span);
   const double cpu = ProcessCpuSeconds() - cpuBefore;
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
@@ -76,6 +77,7 @@ TEST(VanishingController, PtyMasterClosedMidStreamThenANewOne) {
     const int32_t key = OpenAndHear(kPtyPort, *firmware, window);
     ASSERT_NE(key, 0);
     firmware->Touch(700, 800, 500);  // a second of touches, cut off below
+    // A sleep: the stream is running when the master end goes away.
     std::this_thread::sleep_for(50ms);
     bridge.reset();  // the master end goes away with the stream running
     const uint8_t probe[] = {0x0A, 0x01, 'A'};
@@ -103,6 +105,7 @@ TEST(VanishingController, SerialDeviceUnregisteredMidStreamThenRestored) {
   const int32_t key = OpenAndHear(kSerialPort, *firmware, window);
   ASSERT_NE(key, 0);
   firmware->Touch(700, 800, 500);
+  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);
   ASSERT_TRUE(vx::platform::UnregisterDevice(kSerialPort));
   firmware->SetSilent(true);

@@ -125,6 +125,7 @@ TEST_F(DriverAbsent, WaitsEndOnTheCallersSignal) {
     ASSERT_NE(event, nullptr);
     DWORD start = GetTickCount();
     std::thread signaller([event] {
+      // A sleep: the wait is in progress when the event is set.
       Sleep(150);
       SetEvent(event);
     });

@@ -42,6 +42,7 @@ class WaitThread {
   // Waits up to MS for the call to return; its result, or -1 when it did not.
   int Join(DWORD ms) {
     const DWORD start = GetTickCount();
+    // A sleep between two looks at another thread's state, which sends no message.
     while (!done_ && GetTickCount() - start < ms) Sleep(10);
     if (!done_) return -1;
     thread_.join();
@@ -60,6 +61,7 @@ bool PendingWithin(PalmlinkTestChannel& driver, const WaitKind& kind, int n) {
   const DWORD start = GetTickCount();
   while (driver.State().*kind.pending != n) {
     if (GetTickCount() - start > 2000) return false;
+    // A sleep between two looks at another thread's state, which sends no message.
     Sleep(10);
   }
   return true;
@@ -73,6 +75,7 @@ TEST_F(DriverPresentWaits, StopFromAnotherThreadEndsTheWaitNotASignalledEvent) {
     driver.ClearLog();
     WaitThread waiter(*dll, kind.wait, /*signalledBefore=*/true);
     ASSERT_TRUE(PendingWithin(driver, kind, 1));
+    // A sleep: nothing marks the end of what may arrive; a wrongly ended wait gets this long to show.
     Sleep(200);
     EXPECT_FALSE(waiter.done()) << "the signalled event ended the wait";
     const PalmlinkTestLogEntry entry = driver.Log().front();
@@ -96,6 +99,7 @@ TEST_F(DriverPresentWaits, TouchEndsTheWaitOfItsKindOnly) {
   ASSERT_TRUE(PendingWithin(driver, kKinds[1], 1));
   EXPECT_EQ(driver.InjectTouchPoint(), 1);
   EXPECT_EQ(points.Join(2000), 1);
+  // A sleep: nothing marks the end of what may arrive; a wrongly ended wait gets this long to show.
   Sleep(100);
   EXPECT_FALSE(events.done());
   EXPECT_EQ(dll->Get<VX_FN(StopBlockingWait)>("StopBlockingWait")(), 1);

@@ -63,6 +63,7 @@ TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
     SCOPED_TRACE(c.name);
     if (c.needsController && port == nullptr) continue;
     c.call();  // the first call may set up what lasts (a thread's message queue)
+    // A sleep: what the first call started has ended before the handles are counted.
     Sleep(100);
     // The runtime below the library makes some handles once, the first time two
     // threads meet on a lock, so one round of calls may add one for good. A leak

@@ -45,6 +45,7 @@ TEST_F(SentMessageHandler, ACommandInsideItLeavesTheResultToTheProcedure) {
     }
     if (created != nullptr) DestroyWindow(created);
   });
+  // A sleep between two looks at another thread's state, which sends no message.
   for (int i = 0; i < 200 && window == nullptr; ++i) Sleep(10);
   const LRESULT answer = window != nullptr ? SendMessageA(window, kRunCommand, 0, 0) : -1;
   quit = true;
