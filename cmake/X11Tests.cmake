@@ -23,7 +23,8 @@ add_dependencies(test_x11 vantrix-calibrate vantrix-drawtest vantrix-pivot)
 target_include_directories(test_x11 PRIVATE ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
 target_link_libraries(test_x11 PRIVATE vantrix_test_support vantrix_core vantrix_testbed vantrix_x11
                                        PkgConfig::VANTRIX_XCB PkgConfig::VANTRIX_XCB_TEST GTest::gtest_main)
-# The screenshots in docs/ come from this run: VANTRIX_X11_SCREENSHOTS=DIR.
-add_test(NAME x11_on_xvfb COMMAND ${VANTRIX_ROOT}/scripts/with-xvfb.sh --screen 1280x800
-                                  $<TARGET_FILE:test_x11> --gtest_brief=1)
-set_tests_properties(x11_on_xvfb PROPERTIES TIMEOUT 600)
+# Each test is its own CTest entry on an Xvfb server of its own (x11_on_xvfb.<test>):
+# with-xvfb.sh is the program's launcher, for the listing too. The screenshots in
+# docs/ come from these tests: VANTRIX_X11_SCREENSHOTS=DIR.
+set_property(TARGET test_x11 PROPERTY CROSSCOMPILING_EMULATOR ${VANTRIX_ROOT}/scripts/with-xvfb.sh --screen 1280x800)
+gtest_discover_tests(test_x11 TEST_PREFIX "x11_on_xvfb." DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 LABELS e2e)
