@@ -62,6 +62,17 @@ class VantrixctlTest : public ::testing::Test {
   const std::string& tty() const { return controller_->pty()->slavePath(); }
   // The port name this process has mapped to the tty.
   const std::string& portName() const { return controller_->portName(); }
+  // Touches at raw (300, 1700) until MONITOR has ended (those sent before its
+  // port is open are not heard); its result.
+  ProcessResult TouchUntilItEnds(ChildProcess& monitor) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!monitor.Exited() && std::chrono::steady_clock::now() < deadline) {
+      firmware().Touch(300, 1700, 2);
+      firmware().Release();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return monitor.Wait(5000);
+  }
   // Closes the pty's master: the controller's end of the line goes away.
   void HangUp() { controller_.reset(); }
 
@@ -270,15 +281,7 @@ TEST_F(VantrixctlTest, VersionIsTheLibrarysAndOpensNoPort) {
 TEST_F(VantrixctlTest, MonitorPrintsOneLinePerReportUntilTheCount) {
   ChildProcess monitor(VANTRIXCTL_EXE, {"monitor", tty(), "--count", "5", "--seconds", "20"});
   ASSERT_TRUE(monitor.started());
-  // Touches until the monitor has had its five reports: those sent before its
-  // port is open are not heard.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!monitor.Exited() && std::chrono::steady_clock::now() < deadline) {
-    firmware().Touch(300, 1700, 2);
-    firmware().Release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const ProcessResult r = monitor.Wait(5000);
+  const ProcessResult r = TouchUntilItEnds(monitor);
   EXPECT_EQ(r.exitCode, kOk) << r.err;
   std::istringstream lines(r.out);
   std::string line;
@@ -360,13 +363,7 @@ TEST_F(VantrixctlTest, EepromRestoreWritesADumpBackAndVerifiesIt) {
 TEST_F(VantrixctlTest, MonitorTimestampsAreMonotonicSeconds) {
   ChildProcess monitor(VANTRIXCTL_EXE, {"monitor", "-t", "-c", "3", tty(), "--seconds=20"});
   ASSERT_TRUE(monitor.started());
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-  while (!monitor.Exited() && std::chrono::steady_clock::now() < deadline) {
-    firmware().Touch(300, 1700, 2);
-    firmware().Release();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  const ProcessResult r = monitor.Wait(5000);
+  const ProcessResult r = TouchUntilItEnds(monitor);
   EXPECT_EQ(r.exitCode, kOk) << r.err;
   std::istringstream lines(r.out);
   double previous = 0;
