@@ -1,0 +1,16 @@
+# vantrix_def_exports(OUT): the names Vantrix.def exports, as the DLL's table
+# has them (_Name@N for the stdcall exports, Name for the cdecl ones).
+function(vantrix_def_exports out)
+  file(STRINGS ${VANTRIX_ROOT}/Vantrix.def def_lines)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VANTRIX_ROOT}/Vantrix.def)
+  set(names "")
+  set(in_exports OFF)
+  foreach(line IN LISTS def_lines)
+    if(line MATCHES "^EXPORTS")
+      set(in_exports ON)
+    elseif(in_exports AND line MATCHES "^[ \t]*([^ \t=;]+)")
+      list(APPEND names ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
