@@ -74,8 +74,21 @@ TEST(DisplayPrograms, RunTheirToolAndEndAsThePersonDoes) {
        1, "cancelled or timed out"},
       {"4-point calibration, right button", VANTRIX_CALIBRATE_EXE, {"COM9"},
        [](Person& p) { p.x.Click(p.width() / 2, p.height() / 2, 3); }, 1, "cancelled or timed out"},
-      {"draw test, Escape", VANTRIX_DRAWTEST_EXE, {"--device", "2", "COM9"}, [](Person& p) { p.x.Key(kEscape); }, 0,
-       "vantrix-drawtest: ended"},
+      {"draw test, a stroke dragged with the mouse finger, then Escape", VANTRIX_DRAWTEST_EXE,
+       {"--device", "2", "COM9"},
+       [](Person& p) {
+         p.x.MoveTo(p.width() * 3 / 10, p.height() * 3 / 10);
+         p.x.Button(1, true);
+         for (int i = 1; i <= 30; ++i) {
+           p.x.MoveTo(p.width() * 3 / 10 + i * p.width() / 100, p.height() * 3 / 10 + i * 3);
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         }
+         p.x.Button(1, false);
+         EXPECT_TRUE(WaitFor([&] { return p.x.Capture(p.screen).Count(RGB(255, 255, 0), 0, 0, p.width(), p.height()) > 0; }))
+             << "no yellow stroke on the screen";
+         p.x.Key(kEscape);
+       },
+       0, "vantrix-drawtest: ended"},
       {"pivot test, upper right", VANTRIX_PIVOT_EXE, {},
        [](Person& p) { p.x.Click(p.width() * 3 / 4, p.height() / 4, 1); }, 0,
        "rotation 0 quarter turns before, 1 after"},

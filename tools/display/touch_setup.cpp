@@ -5,6 +5,7 @@
 #include "Vantrix.h"
 #include "platform/devices.h"
 #include "platform/screen.h"
+#include "tools/common/uncalibrated_record.h"
 
 namespace display_tools {
 
@@ -24,6 +25,10 @@ TouchSetup::TouchSetup(const std::string& port, int32_t device, vx::platform::x1
   if (!driver_->installed() || !registered_) return;
   (*driver_)->assignPort(device, port_, true);
   OpenTouchDriver();
+  // Starts uncalibrated, so that the draw test shows the panel's distortion
+  // and a calibration has something to correct.
+  const DevicePanelParameter record = tools::UncalibratedRecord(device);
+  SetDevicePanelParameter(&record);
   finger_ = std::make_unique<MouseFinger>(*panel_);
   MouseFinger* finger = finger_.get();
   display_.SetPointerObserver([finger](const vx::platform::x11::PointerEvent& e) { finger->OnPointer(e); });

@@ -5,28 +5,10 @@
 
 #include "Vantrix.h"
 #include "steps.h"
+#include "tools/common/uncalibrated_record.h"
 
 namespace demo {
 namespace {
-
-constexpr int32_t kFrameLow = 102;
-constexpr int32_t kFrameHigh = 1945;
-// Where the four corners and the flags lie inside the record's body (the
-// record's offsets 4 and 64, less the leading device index).
-constexpr size_t kCornersInBody = 0;
-constexpr size_t kFlagsInBody = 60;
-
-// A record that maps the calibration frame onto itself: no calibration.
-DevicePanelParameter UncalibratedRecord() {
-  DevicePanelParameter record;
-  std::memset(&record, 0, sizeof record);
-  record.device = SimulatedRig::kDevice;
-  const int32_t corners[8] = {kFrameLow, kFrameLow, kFrameHigh, kFrameLow, kFrameHigh, kFrameHigh, kFrameLow, kFrameHigh};
-  std::memcpy(record.body + kCornersInBody, corners, sizeof corners);
-  const uint16_t flags = 0;
-  std::memcpy(record.body + kFlagsInBody, &flags, sizeof flags);
-  return record;
-}
 
 StepResult Fail(std::string why) { return {false, std::move(why)}; }
 
@@ -70,7 +52,7 @@ StepResult ReadAndWriteDriverSettings(DemoContext& c) {
   SetSoundInfo(&sound);
   if (check.first != louder.first || check.second != louder.second) return Fail("the sound settings do not change");
 
-  const DevicePanelParameter uncalibrated = UncalibratedRecord();
+  const DevicePanelParameter uncalibrated = tools::UncalibratedRecord(SimulatedRig::kDevice);
   DevicePanelParameter readBack;
   std::memset(&readBack, 0, sizeof readBack);
   readBack.device = SimulatedRig::kDevice;
