@@ -60,32 +60,38 @@ static int ReportsReachTheWindow(const char* tty) {
   return !gaveUp && touching == 3 && released == 1 && elsewhere == 0;
 }
 
-/* Signals the event again and again until told to stop, so that the signal
- * cannot come before the wait has started. */
-static volatile LONG stopSignalling = 0;
-static unsigned __stdcall Signaller(void* event) {
-  while (!stopSignalling) {
-    Sleep(50);
-    SetEvent((HANDLE)event);
-  }
+/* Signals the event again and again until its stop event is set, so that the
+ * signal cannot come before the wait has started. */
+struct Signalling {
+  HANDLE event;
+  HANDLE stop;
+};
+static unsigned __stdcall Signaller(void* context) {
+  const struct Signalling* s = (const struct Signalling*)context;
+  while (WaitForSingleObject(s->stop, 50) == WAIT_TIMEOUT) SetEvent(s->event);
   return 0;
 }
 
 static int TheWaitEndsOnItsEvent(void) {
   HANDLE event = CreateEventA(NULL, TRUE, FALSE, NULL);
+  HANDLE stop = CreateEventA(NULL, TRUE, FALSE, NULL);
+  struct Signalling signalling;
   HANDLE thread;
   int result;
   DWORD start, took;
-  if (event == NULL) return 0;
+  if (event == NULL || stop == NULL) return 0;
+  signalling.event = event;
+  signalling.stop = stop;
   start = GetTickCount();
-  thread = (HANDLE)_beginthreadex(NULL, 0, Signaller, event, 0, NULL);
+  thread = (HANDLE)_beginthreadex(NULL, 0, Signaller, &signalling, 0, NULL);
   if (thread == NULL) return 0;
   /* No driver is open here: only the caller's event ends the wait. */
   result = BlockingWaitTouchEvent(0, event);
   took = GetTickCount() - start;
-  stopSignalling = 1;
+  SetEvent(stop);
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
+  CloseHandle(stop);
   CloseHandle(event);
   printf("c_platform: the wait returned %d after %lu ms\n", result, (unsigned long)took);
   return result == 1 && took >= 40;
