@@ -40,6 +40,11 @@ foreach(tool ${VANTRIX_LINUX_TOOLS})
   install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ${component})
 endforeach()
 install(FILES ${VANTRIX_ROOT}/docs/vantrixctl.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+# The touch driver for Linux, with its service and device-rule examples.
+set_target_properties(vantrixd PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+install(TARGETS vantrixd RUNTIME DESTINATION ${CMAKE_INSTALL_SBINDIR} COMPONENT Daemon)
+install(FILES ${VANTRIX_ROOT}/docs/vantrixd.service ${VANTRIX_ROOT}/docs/60-vantrix-touch.rules
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrix/examples COMPONENT Daemon)
 
 set(VANTRIX_PACKAGE_DEPENDENCIES "find_dependency(Threads)")
 include(${CMAKE_CURRENT_LIST_DIR}/PackageConfig.cmake)

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the Linux suites, the same suites under
 # ASan+UBSan and TSan, the Windows cross build with its export-table check, the
-# Windows tests under Wine (with programs built against the installed DLL), and
-# short fuzz runs. Installs what is missing first.
-# Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine fuzz" to run fewer,
-# VANTRIX_JOBS to build and test with fewer parallel jobs than the cores. The
-# stage "qemu" (vantrixd on Debian's kernel in a virtual machine, about 20 s
-# once its packages are there) runs only when VANTRIX_STAGES names it.
+# Windows tests under Wine (with programs built against the installed DLL),
+# vantrixd on Debian's kernel in a virtual machine (about 25 s once its packages
+# are there), and short fuzz runs. Installs what is missing first.
+# Set VANTRIX_STAGES to a subset of "linux asan tsan windows wine qemu fuzz" to
+# run fewer, VANTRIX_JOBS to build and test with fewer parallel jobs than the cores.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${VANTRIX_BUILD_ROOT:-$root/build}"
-stages="${VANTRIX_STAGES:-linux asan tsan windows wine fuzz}"
+stages="${VANTRIX_STAGES:-linux asan tsan windows wine qemu fuzz}"
 jobs="${VANTRIX_JOBS:-$(nproc)}"
 has() { [[ " $stages " == *" $1 "* ]]; }
 banner() { printf '\n==== %s ====\n' "$*"; }
