@@ -141,14 +141,16 @@ void Daemon::OnReport(int32_t device, bool touching, uint32_t packed) {
     const std::vector<InputEvent> events = touch.screen->Report(touching, packed, settings, &x, &y);
     stateChanged = std::any_of(events.begin(), events.end(),
                                [](const InputEvent& e) { return e.type == EV_KEY && e.code == BTN_TOUCH; });
+    // The driver's side of a touch, a mouse-data record (touch state, device,
+    // X and Y in pixels), is queued before the input events go out: whoever has
+    // seen the events finds the record too.
+    const uint8_t record[PALMLINK_MOUSE_RECORD_SIZE] = {
+        static_cast<uint8_t>(touching ? 1 : 0), static_cast<uint8_t>(device), static_cast<uint8_t>(x),
+        static_cast<uint8_t>(x >> 8),           static_cast<uint8_t>(y),      static_cast<uint8_t>(y >> 8)};
+    service_.WithCore([&](PalmlinkCore& core) { return PalmlinkCoreQueueMouseData(&core, record, 1, 1); });
     if (touch.sink && !events.empty()) touch.sink->Emit(events);
   }
-  // The driver's side of a touch: a mouse-data record (touch state, device,
-  // X and Y in pixels), the point waits, and the event waits on a press or release.
-  uint8_t record[PALMLINK_MOUSE_RECORD_SIZE] = {static_cast<uint8_t>(touching ? 1 : 0), static_cast<uint8_t>(device),
-                                                static_cast<uint8_t>(x), static_cast<uint8_t>(x >> 8),
-                                                static_cast<uint8_t>(y), static_cast<uint8_t>(y >> 8)};
-  service_.WithCore([&](PalmlinkCore& core) { return PalmlinkCoreQueueMouseData(&core, record, 1, 1); });
+  // Then the point waits, and the event waits on a press or release.
   service_.CompleteWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT, 0);
   if (stateChanged) service_.CompleteWaits(PALMLINK_BLOCKING_WAIT_TOUCH_EVENT, 0);
 }
