@@ -225,9 +225,18 @@ struct Display::Impl : DisplaySink {
       if (flushTarget > flushDone) {
         // A round trip: the server has handled every request sent before it.
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        // What the server sent before its reply (an Expose of a part just
+        // uncovered) is handled, and painted in another pass, before the flush
+        // counts as done.
+        while (xcb_generic_event_t* event = xcb_poll_for_queued_event(connection)) {
+          Handle(event);
+          std::free(event);
+        }
         std::lock_guard<std::mutex> lock(mutex);
-        flushDone = std::max(flushDone, flushTarget);
-        flushed.notify_all();
+        if (!hasDirty) {
+          flushDone = std::max(flushDone, flushTarget);
+          flushed.notify_all();
+        }
       }
       {
         std::lock_guard<std::mutex> lock(mutex);
