@@ -33,7 +33,7 @@ struct Frames {
 class TimingSink : public vantrixd::InputSink {
  public:
   explicit TimingSink(Frames& frames) : frames_(frames) {}
-  bool Create(const vantrixd::InputDeviceSpec&) override { return true; }
+  bool Create(const vantrixd::InputDeviceDescription&) override { return true; }
   bool Emit(const std::vector<vantrixd::InputEvent>&) override {
     const auto now = vx::figures::Clock::now();
     {

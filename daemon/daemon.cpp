@@ -99,7 +99,7 @@ void Daemon::MakeInputDevice(int32_t device, Touch& touch) {
   if (touch.created || !options_.sinks) return;
   touch.created = true;
   touch.sink = options_.sinks();
-  if (touch.sink && !touch.sink->Create(touch.screen->Spec())) {
+  if (touch.sink && !touch.sink->Create(touch.screen->Description())) {
     std::fprintf(stderr, "vantrixd: device %d: cannot make its input device\n", device);
     touch.sink.reset();
   }

@@ -24,7 +24,7 @@ struct AbsoluteAxis {
   int32_t resolution;  // units per millimetre
 };
 
-struct InputDeviceSpec {
+struct InputDeviceDescription {
   std::string name;
   uint16_t bus = 0;
   uint16_t vendor = 0;
@@ -39,7 +39,7 @@ class InputSink {
  public:
   virtual ~InputSink() = default;
   // Makes the device; false when it cannot be made.
-  virtual bool Create(const InputDeviceSpec& spec) = 0;
+  virtual bool Create(const InputDeviceDescription& description) = 0;
   // Writes one frame of events (the caller ends it with SYN_REPORT).
   virtual bool Emit(const std::vector<InputEvent>& events) = 0;
 };

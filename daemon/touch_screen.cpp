@@ -24,18 +24,18 @@ TouchSettings SettingsOf(const PalmlinkCore& core, int32_t device) {
 
 TouchScreen::TouchScreen(int32_t device, const ScreenGeometry& geometry) : device_(device), geometry_(geometry) {}
 
-InputDeviceSpec TouchScreen::Spec() const {
-  InputDeviceSpec spec;
-  spec.name = "Vantrix touch screen " + std::to_string(device_);
-  spec.bus = BUS_RS232;
-  spec.vendor = 0x5658;  // "VX"
-  spec.product = 0x0001;
-  spec.version = 1;
-  spec.properties = {INPUT_PROP_DIRECT};
-  spec.keys = {BTN_TOUCH};
-  spec.axes = {{ABS_X, 0, geometry_.width - 1, geometry_.resolution},
+InputDeviceDescription TouchScreen::Description() const {
+  InputDeviceDescription description;
+  description.name = "Vantrix touch screen " + std::to_string(device_);
+  description.bus = BUS_RS232;
+  description.vendor = 0x5658;  // "VX"
+  description.product = 0x0001;
+  description.version = 1;
+  description.properties = {INPUT_PROP_DIRECT};
+  description.keys = {BTN_TOUCH};
+  description.axes = {{ABS_X, 0, geometry_.width - 1, geometry_.resolution},
                {ABS_Y, 0, geometry_.height - 1, geometry_.resolution}};
-  return spec;
+  return description;
 }
 
 std::vector<InputEvent> TouchScreen::Report(bool touching, uint32_t packed, const TouchSettings& settings, int32_t* x,

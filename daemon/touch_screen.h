@@ -37,7 +37,7 @@ class TouchScreen {
   TouchScreen(int32_t device, const ScreenGeometry& geometry);
 
   // The evdev device: direct touch, BTN_TOUCH, ABS_X/ABS_Y in pixels, on RS-232.
-  InputDeviceSpec Spec() const;
+  InputDeviceDescription Description() const;
 
   // The events of one report (none for a release with no touch down), ended by
   // SYN_REPORT; *X and *Y receive the report's screen position.

@@ -22,14 +22,14 @@ class UinputSink : public InputSink {
     close(fd_);
   }
 
-  bool Create(const InputDeviceSpec& spec) override {
+  bool Create(const InputDeviceDescription& description) override {
     fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) return false;
     bool ok = ioctl(fd_, UI_SET_EVBIT, EV_SYN) == 0;
-    if (!spec.keys.empty()) ok = ok && ioctl(fd_, UI_SET_EVBIT, EV_KEY) == 0;
-    for (uint16_t key : spec.keys) ok = ok && ioctl(fd_, UI_SET_KEYBIT, key) == 0;
-    if (!spec.axes.empty()) ok = ok && ioctl(fd_, UI_SET_EVBIT, EV_ABS) == 0;
-    for (const AbsoluteAxis& axis : spec.axes) {
+    if (!description.keys.empty()) ok = ok && ioctl(fd_, UI_SET_EVBIT, EV_KEY) == 0;
+    for (uint16_t key : description.keys) ok = ok && ioctl(fd_, UI_SET_KEYBIT, key) == 0;
+    if (!description.axes.empty()) ok = ok && ioctl(fd_, UI_SET_EVBIT, EV_ABS) == 0;
+    for (const AbsoluteAxis& axis : description.axes) {
       uinput_abs_setup setup{};
       setup.code = axis.code;
       setup.absinfo.minimum = axis.minimum;
@@ -37,13 +37,13 @@ class UinputSink : public InputSink {
       setup.absinfo.resolution = axis.resolution;
       ok = ok && ioctl(fd_, UI_SET_ABSBIT, axis.code) == 0 && ioctl(fd_, UI_ABS_SETUP, &setup) == 0;
     }
-    for (uint16_t property : spec.properties) ok = ok && ioctl(fd_, UI_SET_PROPBIT, property) == 0;
+    for (uint16_t property : description.properties) ok = ok && ioctl(fd_, UI_SET_PROPBIT, property) == 0;
     uinput_setup setup{};
-    setup.id.bustype = spec.bus;
-    setup.id.vendor = spec.vendor;
-    setup.id.product = spec.product;
-    setup.id.version = spec.version;
-    std::strncpy(setup.name, spec.name.c_str(), UINPUT_MAX_NAME_SIZE - 1);
+    setup.id.bustype = description.bus;
+    setup.id.vendor = description.vendor;
+    setup.id.product = description.product;
+    setup.id.version = description.version;
+    std::strncpy(setup.name, description.name.c_str(), UINPUT_MAX_NAME_SIZE - 1);
     ok = ok && ioctl(fd_, UI_DEV_SETUP, &setup) == 0 && ioctl(fd_, UI_DEV_CREATE) == 0;
     created_ = ok;
     return ok;

@@ -12,11 +12,11 @@ DeadlineTimer::DeadlineTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOC
 void DeadlineTimer::Set(std::optional<Clock::time_point> when) {
   if (!when || when == armed_ || !fd_) return;
   const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(when->time_since_epoch()).count();
-  itimerspec spec{};
+  itimerspec setting{};
   // Zero would disarm the timer: a deadline at the clock's origin is long past.
-  spec.it_value.tv_sec = ns > 0 ? static_cast<time_t>(ns / 1'000'000'000) : 0;
-  spec.it_value.tv_nsec = ns > 0 ? static_cast<long>(ns % 1'000'000'000) : 1;
-  if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &spec, nullptr) == 0) armed_ = when;
+  setting.it_value.tv_sec = ns > 0 ? static_cast<time_t>(ns / 1'000'000'000) : 0;
+  setting.it_value.tv_nsec = ns > 0 ? static_cast<long>(ns % 1'000'000'000) : 1;
+  if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr) == 0) armed_ = when;
 }
 
 void DeadlineTimer::Acknowledge() {

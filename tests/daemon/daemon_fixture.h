@@ -26,7 +26,7 @@ constexpr std::chrono::seconds kPromptly{2};
 struct Recording {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<vantrixd::InputDeviceSpec> devices;
+  std::vector<vantrixd::InputDeviceDescription> devices;
   std::vector<std::vector<vantrixd::InputEvent>> frames;
 
   // Waits until at least COUNT frames came; false when they did not in time.
@@ -43,9 +43,9 @@ struct Recording {
 class RecordingSink : public vantrixd::InputSink {
  public:
   explicit RecordingSink(std::shared_ptr<Recording> recording) : recording_(std::move(recording)) {}
-  bool Create(const vantrixd::InputDeviceSpec& spec) override {
+  bool Create(const vantrixd::InputDeviceDescription& description) override {
     std::lock_guard<std::mutex> lock(recording_->mutex);
-    recording_->devices.push_back(spec);
+    recording_->devices.push_back(description);
     return true;
   }
   bool Emit(const std::vector<vantrixd::InputEvent>& events) override {

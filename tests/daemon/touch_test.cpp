@@ -65,16 +65,16 @@ bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>&
 TEST_F(DaemonWithController, TheControllerIsADirectTouchScreenInPixels) {
   std::lock_guard<std::mutex> lock(recording_->mutex);
   ASSERT_EQ(recording_->devices.size(), 1u);
-  const vantrixd::InputDeviceSpec& spec = recording_->devices[0];
-  EXPECT_EQ(spec.bus, BUS_RS232);
-  EXPECT_EQ(spec.properties, std::vector<uint16_t>{INPUT_PROP_DIRECT});
-  EXPECT_EQ(spec.keys, std::vector<uint16_t>{BTN_TOUCH});
-  ASSERT_EQ(spec.axes.size(), 2u);
-  EXPECT_EQ(spec.axes[0].code, ABS_X);
-  EXPECT_EQ(spec.axes[0].maximum, 1023);
-  EXPECT_EQ(spec.axes[1].code, ABS_Y);
-  EXPECT_EQ(spec.axes[1].maximum, 767);
-  for (const auto& axis : spec.axes) {
+  const vantrixd::InputDeviceDescription& description = recording_->devices[0];
+  EXPECT_EQ(description.bus, BUS_RS232);
+  EXPECT_EQ(description.properties, std::vector<uint16_t>{INPUT_PROP_DIRECT});
+  EXPECT_EQ(description.keys, std::vector<uint16_t>{BTN_TOUCH});
+  ASSERT_EQ(description.axes.size(), 2u);
+  EXPECT_EQ(description.axes[0].code, ABS_X);
+  EXPECT_EQ(description.axes[0].maximum, 1023);
+  EXPECT_EQ(description.axes[1].code, ABS_Y);
+  EXPECT_EQ(description.axes[1].maximum, 767);
+  for (const auto& axis : description.axes) {
     EXPECT_EQ(axis.minimum, 0);
     EXPECT_EQ(axis.resolution, 4);
   }
