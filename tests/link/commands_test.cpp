@@ -13,6 +13,7 @@
 #include "Vantrix.h"
 #include "framework/cstring.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -325,7 +326,7 @@ TEST(Command, PortThatDoesNotOpenFailsAtOnce) {
   };
   for (const auto& r : results) EXPECT_EQ(r.result, 0) << r.name;
   // Only the fixed pauses of the block operations (100 ms, 300 ms) are waited.
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_LT(Clock::now() - start, vx::testing::kLate);
   EXPECT_STREQ(static_cast<const char*>(text), "untouched");
   EXPECT_EQ(four[0], 1);
 }

@@ -10,6 +10,7 @@
 #include "link/ps2_port.h"
 #include "port_access.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_P(Ps2CountTest, AnOverstatedReadCountLeavesThePortWorking) {
     EXPECT_GT(controller.ps2()->RequestCount(CPS2Port::kRequestRead), first) << "the reader went on polling";
     const auto start = Clock::now();
     port.reset();
-    EXPECT_LT(Clock::now() - start, 150ms);
+    EXPECT_LT(Clock::now() - start, vx::testing::kStopLate);
   }
   EXPECT_EQ(controller.ps2()->ContextsReturned(), controller.ps2()->ContextsHandedOut());
 }

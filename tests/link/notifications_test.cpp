@@ -9,6 +9,7 @@
 #include "link/comm_notification.h"
 #include "link/port.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
 #include "test_window.h"
 
 namespace {
@@ -210,7 +211,7 @@ TEST(Notification, StopWhileTheReaderSendsToTheStoppingThreadDoesNotHang) {
   EXPECT_TRUE(window.Messages().empty()) << "this thread has not handled messages yet";
   const auto start = Clock::now();
   port.reset();
-  EXPECT_LT(Clock::now() - start, 1s);
+  EXPECT_LT(Clock::now() - start, vx::testing::kLate);
   const auto messages = window.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].frame, (std::vector<BYTE>{'A', 0}));

@@ -13,6 +13,7 @@
 #include "platform/devices.h"
 #include "platform/kernel_stats.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -358,7 +359,7 @@ TEST(Port, Ps2PortPollsTheIdleDeviceAndGivesItsContextBackOnce) {
     EXPECT_LE(polls, 60u);
     const auto start = Clock::now();
     port.reset();  // the stop runs once, from the destructor's close
-    EXPECT_LT(Clock::now() - start, 150ms);
+    EXPECT_LT(Clock::now() - start, vx::testing::kStopLate);
   }
   ASSERT_EQ(device->ContextsHandedOut().size(), 1u);
   EXPECT_EQ(device->ContextsReturned(), device->ContextsHandedOut());

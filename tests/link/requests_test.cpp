@@ -10,6 +10,7 @@
 #include "link/ps2_port.h"
 #include "port_access.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(Request, WrongLetterIsNoAnswer) {
   CString text("untouched");
   const auto start = Clock::now();
   EXPECT_EQ(port.QueryText('D', 'D', &text), FALSE);
-  EXPECT_GE(Clock::now() - start, 1950ms);
+  EXPECT_GE(Clock::now() - start, 2s - vx::testing::kWaitEarly);
   EXPECT_STREQ(static_cast<const char*>(text), "untouched");
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "gdi_fixture.h"
+#include "support/timing.h"
 
 namespace vx::platform::testing {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(LineTest, FarEndPointsAreClippedNotWalked) {
   Line(-2000000000, -2000000000, 2000000000, 2000000000);
   Line(-2000000000, 700, 2000000000, 700);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
+  EXPECT_LT(elapsed, vx::testing::kLongLate);
   const ScreenImage image = CaptureScreen();
   EXPECT_EQ(image.At(500, 500), kRed);
   EXPECT_EQ(image.At(0, 700), kRed);

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Win32Api.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -147,8 +148,8 @@ TEST(KernelTime, TickCountAdvancesWithSleep) {
   // Sleep is what is measured here.
   Sleep(100);
   DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 68u);
-  EXPECT_LT(elapsed, 2000u);
+  EXPECT_GE(elapsed, 100 - vx::testing::TickMs(vx::testing::kSleepEarly));
+  EXPECT_LT(elapsed, vx::testing::TickMs(vx::testing::kLongLate));
 }
 
 TEST(KernelCriticalSection, IsRecursiveAndExcludesOtherThreads) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Win32Api.h"
+#include "support/timing.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -97,8 +98,8 @@ TEST_P(SilentLineRead, EndsWithNoBytesWhenTheTotalTimeOutIsDue) {
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
   EXPECT_EQ(got, 0u);
   // Win32 timers tick in steps of up to 16 ms, so a wait may end a step early.
-  EXPECT_GE(elapsed, c.expectedMs - 20) << c.what;
-  EXPECT_LT(elapsed, c.expectedMs + 1000) << c.what;
+  EXPECT_GE(elapsed, c.expectedMs - vx::testing::Ms(vx::testing::kTickEarly)) << c.what;
+  EXPECT_LT(elapsed, c.expectedMs + vx::testing::Ms(vx::testing::kLate)) << c.what;
   CloseHandle(event);
   CloseHandle(port);
 }

@@ -18,6 +18,7 @@
 
 #include "Win32Api.h"
 #include "platform/tty.h"
+#include "support/timing.h"
 
 namespace vx::testing {
 namespace {
@@ -201,8 +202,8 @@ TEST_F(PtyPort, SilentLineTimesOutAfterMultiplierTimesCountPlusConstant) {
   EXPECT_EQ(FinishRead(&error), "");
   const long elapsed = ElapsedMs(start);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_GE(elapsed, 503);
-  EXPECT_LT(elapsed, 2000);
+  EXPECT_GE(elapsed, 503);  // 1 ms x 3 bytes + 500 ms
+  EXPECT_LT(elapsed, vx::testing::Ms(vx::testing::kLongLate));
   RecordProperty("elapsed_ms", static_cast<int>(elapsed));
 }
 
@@ -324,7 +325,7 @@ TEST_F(BlockedWrite, WriteTotalTimeoutEndsItWithTheBytesTaken) {
   EXPECT_GT(wrote, 0u);
   EXPECT_LT(wrote, bulk.size());
   EXPECT_GE(elapsed, 300);
-  EXPECT_LT(elapsed, 2000);
+  EXPECT_LT(elapsed, vx::testing::Ms(vx::testing::kLongLate));
 }
 
 TEST_F(BlockedWrite, PurgeTxAbortEndsItFromAnotherThread) {

@@ -3,6 +3,7 @@
 #include <future>
 #include <thread>
 
+#include "support/timing.h"
 #include "window_fixture.h"
 
 namespace vx::testing {
@@ -168,7 +169,7 @@ TEST(WindowMessages, SendToAWindowWhoseThreadEndedReturnsZero) {
   EXPECT_FALSE(IsWindow(orphan));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(SendMessageA(orphan, WM_USER, 0, 0), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vx::testing::kLate);
   EXPECT_EQ(recorder.Count(WM_USER), 0u);
 }
 

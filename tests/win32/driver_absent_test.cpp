@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/timing.h"
 #include "vantrix_dll.h"
 
 namespace {
@@ -130,7 +131,7 @@ TEST_F(DriverAbsent, WaitsEndOnTheCallersSignal) {
       SetEvent(event);
     });
     EXPECT_EQ(dll.Get<CWait>(name)(0xDEADBEEF, event), 1);
-    EXPECT_GE(GetTickCount() - start, 100u);
+    EXPECT_GE(GetTickCount() - start, 150 - vx::testing::TickMs(vx::testing::kWaitEarly));
     signaller.join();
     CloseHandle(event);
   }
