@@ -30,11 +30,11 @@ struct Frames {
   vx::figures::Clock::time_point at;
 };
 
-class TimingSink : public vantrixd::InputSink {
+class TimingSink : public vx::daemon::InputSink {
  public:
   explicit TimingSink(Frames& frames) : frames_(frames) {}
-  bool Create(const vantrixd::InputDeviceDescription&) override { return true; }
-  bool Emit(const std::vector<vantrixd::InputEvent>&) override {
+  bool Create(const vx::daemon::InputDeviceDescription&) override { return true; }
+  bool Emit(const std::vector<vx::daemon::InputEvent>&) override {
     const auto now = vx::figures::Clock::now();
     {
       std::lock_guard<std::mutex> lock(frames_.mutex);
@@ -70,12 +70,12 @@ int main() {
     return 1;
   }
   Frames frames;
-  vantrixd::DaemonOptions options;
+  vx::daemon::DaemonOptions options;
   options.socketPath = std::string(folder) + "/palmlink.sock";
   options.ports = {{0, kPort}};
   options.screen = {1024, 768, 4};
   options.sinks = [&frames] { return std::make_unique<TimingSink>(frames); };
-  vantrixd::Daemon daemon(std::move(options));
+  vx::daemon::Daemon daemon(std::move(options));
   std::string message;
   if (!daemon.Start(&message)) {
     std::fprintf(stderr, "daemon_figures: %s\n", message.c_str());

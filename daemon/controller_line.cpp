@@ -3,7 +3,7 @@
 #include "link/frame_assembler.h"
 #include "link/touch_report.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 namespace {
 
 // How long one read waits for its first byte before it is issued again. A
@@ -109,4 +109,4 @@ void ControllerLine::Read() {
   }
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

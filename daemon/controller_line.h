@@ -12,7 +12,7 @@
 
 #include "Win32Api.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 class ControllerLine {
  public:
@@ -37,4 +37,4 @@ class ControllerLine {
   std::thread reader_;
 };
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

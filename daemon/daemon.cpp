@@ -11,7 +11,7 @@
 
 #include "daemon/state_file.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 Daemon::Daemon(DaemonOptions options) : options_(std::move(options)), server_(service_) {
   service_.SetListener(this);
@@ -155,4 +155,4 @@ void Daemon::OnReport(int32_t device, bool touching, uint32_t packed) {
   if (stateChanged) service_.CompleteWaits(PALMLINK_BLOCKING_WAIT_TOUCH_EVENT, 0);
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

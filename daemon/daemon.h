@@ -20,7 +20,7 @@
 #include "daemon/socket_server.h"
 #include "daemon/touch_screen.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 struct DaemonOptions {
   std::string socketPath;  // where clients connect
@@ -73,4 +73,4 @@ class Daemon : private DriverService::Listener {
   bool started_ = false;
 };
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -4,7 +4,7 @@
 
 #include "testbed/driver/core/palmlink_win32_error.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 namespace {
 
 // Requests that only read, wait or sound the beep: nothing for the state file.
@@ -118,4 +118,4 @@ void DriverService::Reset() {
   PalmlinkCoreReset(core_.get());
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -11,7 +11,7 @@
 
 #include "testbed/driver/core/palmlink_core.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 // Where a request's completion goes: the client connection it came on.
 class ReplyChannel {
@@ -79,4 +79,4 @@ class DriverService {
   std::vector<Wait> waits_;
 };
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

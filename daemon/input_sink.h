@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrixd {
+namespace vx::daemon {
 
 struct InputEvent {
   uint16_t type;
@@ -50,4 +50,4 @@ using InputSinkFactory = std::function<std::unique_ptr<InputSink>()>;
 // The kernel's uinput device, at PATH (normally /dev/uinput).
 std::unique_ptr<InputSink> MakeUinputSink(const std::string& path);
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

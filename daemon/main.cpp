@@ -7,14 +7,14 @@
 #include "daemon/options.h"
 
 int main(int argc, char** argv) {
-  vantrixd::CommandLine line;
+  vx::daemon::CommandLine line;
   std::string message;
-  if (!vantrixd::ParseCommandLine(argc, argv, &line, &message)) {
+  if (!vx::daemon::ParseCommandLine(argc, argv, &line, &message)) {
     std::fputs(message.c_str(), stderr);
-    return message == vantrixd::kUsage ? 0 : 2;
+    return message == vx::daemon::kUsage ? 0 : 2;
   }
   const std::string uinput = line.uinputPath;
-  line.daemon.sinks = [uinput] { return vantrixd::MakeUinputSink(uinput); };
+  line.daemon.sinks = [uinput] { return vx::daemon::MakeUinputSink(uinput); };
 
   // The signals that end the daemon are taken by sigwait below, on this thread
   // only: every thread started from here on has them blocked.
@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   sigaddset(&ending, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-  vantrixd::Daemon daemon(std::move(line.daemon));
+  vx::daemon::Daemon daemon(std::move(line.daemon));
   if (!daemon.Start(&message)) {
     std::fprintf(stderr, "vantrixd: %s\n", message.c_str());
     return 1;

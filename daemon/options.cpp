@@ -7,7 +7,7 @@
 
 #include "platform/socket_device.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 const char kUsage[] =
     "usage: vantrixd [--port DEVICE=PORT]... [--socket PATH] [--state PATH] [--screen WIDTHxHEIGHT]\n"
@@ -92,4 +92,4 @@ bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* mes
   return true;
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -5,7 +5,7 @@
 
 #include "daemon/daemon.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 struct CommandLine {
   DaemonOptions daemon;
@@ -16,4 +16,4 @@ struct CommandLine {
 bool ParseCommandLine(int argc, char** argv, CommandLine* line, std::string* message);
 extern const char kUsage[];
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

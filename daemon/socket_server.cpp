@@ -13,7 +13,7 @@
 #include "platform/socket_device.h"
 #include "win32/types.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 namespace wire = vx::platform::device_socket;
 
@@ -168,4 +168,4 @@ bool SocketServer::Receive(Connection& connection) {
   return true;
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -13,7 +13,7 @@
 
 #include "daemon/driver_service.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 class SocketServer {
  public:
@@ -41,4 +41,4 @@ class SocketServer {
   std::vector<std::shared_ptr<Connection>> connections_;  // Serve's thread only
 };
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-namespace vantrixd {
+namespace vx::daemon {
 namespace {
 
 constexpr char kMagic[8] = {'V', 'X', 'D', 'S', 'T', 'A', 'T', 'E'};
@@ -164,4 +164,4 @@ bool LoadState(const std::string& path, PalmlinkCore* core) {
   return true;
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -9,7 +9,7 @@
 
 #include "testbed/driver/core/palmlink_core.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 // False (and errno set by the failing call) when the file could not be written.
 bool SaveState(const std::string& path, const PalmlinkCore& core);
@@ -17,4 +17,4 @@ bool SaveState(const std::string& path, const PalmlinkCore& core);
 // is missing, short, of another format or damaged.
 bool LoadState(const std::string& path, PalmlinkCore* core);
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -10,7 +10,7 @@
 #include "Win32Api.h"
 #include "screen/draw_test_geometry.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 TouchSettings SettingsOf(const PalmlinkCore& core, int32_t device) {
   TouchSettings s{};
@@ -72,4 +72,4 @@ std::vector<InputEvent> TouchScreen::Report(bool touching, uint32_t packed, cons
   return events;
 }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -12,7 +12,7 @@
 #include "screen/stroke_smoothing.h"
 #include "testbed/driver/core/palmlink_core.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 
 // The driver's settings a report is mapped with.
 struct TouchSettings {
@@ -54,4 +54,4 @@ class TouchScreen {
   bool down_ = false;
 };
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -10,7 +10,7 @@
 
 #include "daemon/input_sink.h"
 
-namespace vantrixd {
+namespace vx::daemon {
 namespace {
 
 class UinputSink : public InputSink {
@@ -76,4 +76,4 @@ class UinputSink : public InputSink {
 
 std::unique_ptr<InputSink> MakeUinputSink(const std::string& path) { return std::make_unique<UinputSink>(path); }
 
-}  // namespace vantrixd
+}  // namespace vx::daemon

@@ -26,29 +26,29 @@ constexpr std::chrono::seconds kPromptly{2};
 struct Recording {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<vantrixd::InputDeviceDescription> devices;
-  std::vector<std::vector<vantrixd::InputEvent>> frames;
+  std::vector<vx::daemon::InputDeviceDescription> devices;
+  std::vector<std::vector<vx::daemon::InputEvent>> frames;
 
   // Waits until at least COUNT frames came; false when they did not in time.
   bool WaitForFrames(size_t count) {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, kPromptly, [&] { return frames.size() >= count; });
   }
-  std::vector<std::vector<vantrixd::InputEvent>> Frames() {
+  std::vector<std::vector<vx::daemon::InputEvent>> Frames() {
     std::lock_guard<std::mutex> lock(mutex);
     return frames;
   }
 };
 
-class RecordingSink : public vantrixd::InputSink {
+class RecordingSink : public vx::daemon::InputSink {
  public:
   explicit RecordingSink(std::shared_ptr<Recording> recording) : recording_(std::move(recording)) {}
-  bool Create(const vantrixd::InputDeviceDescription& description) override {
+  bool Create(const vx::daemon::InputDeviceDescription& description) override {
     std::lock_guard<std::mutex> lock(recording_->mutex);
     recording_->devices.push_back(description);
     return true;
   }
-  bool Emit(const std::vector<vantrixd::InputEvent>& events) override {
+  bool Emit(const std::vector<vx::daemon::InputEvent>& events) override {
     {
       std::lock_guard<std::mutex> lock(recording_->mutex);
       recording_->frames.push_back(events);
@@ -92,14 +92,14 @@ class DaemonTest : public ::testing::Test {
 
   // Starts a daemon with the controllers PORTS.
   void StartDaemon(std::vector<std::pair<int32_t, std::string>> ports = {}) {
-    vantrixd::DaemonOptions options;
+    vx::daemon::DaemonOptions options;
     options.socketPath = socketPath_;
     options.statePath = statePath_;
     options.ports = std::move(ports);
     options.screen = {1024, 768, 4};
     auto recording = recording_;
     options.sinks = [recording] { return std::make_unique<RecordingSink>(recording); };
-    daemon_ = std::make_unique<vantrixd::Daemon>(std::move(options));
+    daemon_ = std::make_unique<vx::daemon::Daemon>(std::move(options));
     std::string message;
     ASSERT_TRUE(daemon_->Start(&message)) << message;
   }
@@ -109,7 +109,7 @@ class DaemonTest : public ::testing::Test {
   std::string socketPath_;
   std::string statePath_;
   std::shared_ptr<Recording> recording_ = std::make_shared<Recording>();
-  std::unique_ptr<vantrixd::Daemon> daemon_;
+  std::unique_ptr<vx::daemon::Daemon> daemon_;
 };
 
 // A handle on the daemon's control device, as the library opens it; null when none.

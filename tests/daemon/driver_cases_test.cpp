@@ -7,7 +7,7 @@ namespace {
 
 class SocketDriver : public driver_cases::DriverUnderTest {
  public:
-  explicit SocketDriver(vantrixd::Daemon& daemon) : daemon_(daemon) {}
+  explicit SocketDriver(vx::daemon::Daemon& daemon) : daemon_(daemon) {}
   ~SocketDriver() override { CloseHandle(handle_); }
 
   void Reset() override {
@@ -46,7 +46,7 @@ class SocketDriver : public driver_cases::DriverUnderTest {
     return daemon_.service().CompleteWaits(waitCode, ERROR_SUCCESS);
   }
 
-  vantrixd::Daemon& daemon_;
+  vx::daemon::Daemon& daemon_;
   HANDLE handle_ = nullptr;
 };
 

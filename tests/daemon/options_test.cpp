@@ -7,15 +7,15 @@
 
 namespace {
 
-bool Parse(std::vector<std::string> words, vantrixd::CommandLine* line, std::string* message) {
+bool Parse(std::vector<std::string> words, vx::daemon::CommandLine* line, std::string* message) {
   words.insert(words.begin(), "vantrixd");
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
-  return vantrixd::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, message);
+  return vx::daemon::ParseCommandLine(static_cast<int>(argv.size()), argv.data(), line, message);
 }
 
 TEST(DaemonCommandLine, TakesControllersScreenAndPaths) {
-  vantrixd::CommandLine line;
+  vx::daemon::CommandLine line;
   std::string message;
   ASSERT_TRUE(Parse({"--port", "0=COM1", "--port", "3=TOUCH2", "--screen", "1280x800", "--resolution", "5",
                      "--socket", "/tmp/x.sock", "--state", "", "--uinput", "/dev/null"},
@@ -32,7 +32,7 @@ TEST(DaemonCommandLine, TakesControllersScreenAndPaths) {
 }
 
 TEST(DaemonCommandLine, TheSocketDefaultsToThePlatformsPathForTheDriver) {
-  vantrixd::CommandLine line;
+  vx::daemon::CommandLine line;
   std::string message;
   setenv("VANTRIX_SOCKET_PALMLINK", "/tmp/elsewhere.sock", 1);
   ASSERT_TRUE(Parse({}, &line, &message));
@@ -45,7 +45,7 @@ TEST(DaemonCommandLine, TheSocketDefaultsToThePlatformsPathForTheDriver) {
 class BadCommandLine : public ::testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(BadCommandLine, IsRefusedWithAMessage) {
-  vantrixd::CommandLine line;
+  vx::daemon::CommandLine line;
   std::string message;
   EXPECT_FALSE(Parse(GetParam(), &line, &message));
   EXPECT_FALSE(message.empty());

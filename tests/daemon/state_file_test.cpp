@@ -44,7 +44,7 @@ class StateFile : public ::testing::Test {
     std::memcpy(record, &kDevice, 4);
     PalmlinkCoreSetPanelRecord(&kept_, kDevice, record);
     PalmlinkCoreAssignPort(&kept_, kDevice, "COM3", 1);
-    ASSERT_TRUE(vantrixd::SaveState(path_, kept_));
+    ASSERT_TRUE(vx::daemon::SaveState(path_, kept_));
   }
 
   static constexpr int32_t kDevice = 2;
@@ -56,7 +56,7 @@ class StateFile : public ::testing::Test {
 TEST_F(StateFile, WhatWasSavedComesBack) {
   PalmlinkCore loaded;
   PalmlinkCoreReset(&loaded);
-  ASSERT_TRUE(vantrixd::LoadState(path_, &loaded));
+  ASSERT_TRUE(vx::daemon::LoadState(path_, &loaded));
   EXPECT_EQ(std::memcmp(&loaded.settings, &kept_.settings, sizeof loaded.settings), 0);
   uint8_t a[PALMLINK_PANEL_RECORD_SIZE], b[PALMLINK_PANEL_RECORD_SIZE];
   PalmlinkCorePanelRecord(&loaded, kDevice, a);
@@ -71,10 +71,10 @@ TEST_F(StateFile, WhatWasSavedComesBack) {
 
 TEST_F(StateFile, ASaveReplacesTheFileAndLeavesNothingBeside) {
   kept_.settings.rotation = 1;
-  ASSERT_TRUE(vantrixd::SaveState(path_, kept_));
+  ASSERT_TRUE(vx::daemon::SaveState(path_, kept_));
   EXPECT_EQ(FilesIn(folder_.path()), std::vector<std::string>{"vantrixd.state"});
   PalmlinkCore loaded;
-  ASSERT_TRUE(vantrixd::LoadState(path_, &loaded));
+  ASSERT_TRUE(vx::daemon::LoadState(path_, &loaded));
   EXPECT_EQ(loaded.settings.rotation, 1u);
 }
 
@@ -95,7 +95,7 @@ TEST_P(DamagedStateFile, IsRefusedAndChangesNothing) {
   PalmlinkCore state;
   PalmlinkCoreReset(&state);
   state.settings.languageId = 0x0411;
-  EXPECT_FALSE(vantrixd::LoadState(path_, &state));
+  EXPECT_FALSE(vx::daemon::LoadState(path_, &state));
   EXPECT_EQ(state.settings.languageId, 0x0411u);
   EXPECT_EQ(state.settings.rotation, 0u);
 }
@@ -116,15 +116,15 @@ TEST_F(StateFile, AWriteCutOffBeforeItsRenameLeavesTheOldState) {
   half.resize(half.size() / 2);
   WriteFile(path_ + ".new.12345", half);
   PalmlinkCore loaded;
-  ASSERT_TRUE(vantrixd::LoadState(path_, &loaded));
+  ASSERT_TRUE(vx::daemon::LoadState(path_, &loaded));
   EXPECT_EQ(loaded.settings.rotation, 3u);
 }
 
 TEST(StateFileMissing, IsRefused) {
   PalmlinkCore state;
   PalmlinkCoreReset(&state);
-  EXPECT_FALSE(vantrixd::LoadState("/nonexistent/vantrixd.state", &state));
-  EXPECT_FALSE(vantrixd::SaveState("/nonexistent/vantrixd.state", state));
+  EXPECT_FALSE(vx::daemon::LoadState("/nonexistent/vantrixd.state", &state));
+  EXPECT_FALSE(vx::daemon::SaveState("/nonexistent/vantrixd.state", state));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace {
 
 using daemon_test::DaemonTest;
-using vantrixd::InputEvent;
+using vx::daemon::InputEvent;
 
 constexpr int32_t kDevice = 0;
 
@@ -65,7 +65,7 @@ bool SameEvents(const std::vector<InputEvent>& a, const std::vector<InputEvent>&
 TEST_F(DaemonWithController, TheControllerIsADirectTouchScreenInPixels) {
   std::lock_guard<std::mutex> lock(recording_->mutex);
   ASSERT_EQ(recording_->devices.size(), 1u);
-  const vantrixd::InputDeviceDescription& description = recording_->devices[0];
+  const vx::daemon::InputDeviceDescription& description = recording_->devices[0];
   EXPECT_EQ(description.bus, BUS_RS232);
   EXPECT_EQ(description.properties, std::vector<uint16_t>{INPUT_PROP_DIRECT});
   EXPECT_EQ(description.keys, std::vector<uint16_t>{BTN_TOUCH});

@@ -1,6 +1,6 @@
 #include "thread_window.h"
 
-namespace tools {
+namespace vx::tools {
 
 ThreadWindow::ThreadWindow(const char* className, WNDPROC procedure, void* owner) {
   WNDCLASSEXA wc = {};
@@ -39,4 +39,4 @@ bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pol
   }
 }
 
-}  // namespace tools
+}  // namespace vx::tools

@@ -7,7 +7,7 @@
 
 #include "Win32Api.h"
 
-namespace tools {
+namespace vx::tools {
 
 class ThreadWindow {
  public:
@@ -43,4 +43,4 @@ void DispatchQueued(const std::function<void(const MSG&)>& onEach = nullptr);
 bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs,
                    const std::function<void(const MSG&)>& onEach = nullptr);
 
-}  // namespace tools
+}  // namespace vx::tools

@@ -5,7 +5,7 @@
 
 #include "Win32Api.h"
 
-namespace tools {
+namespace vx::tools {
 
 struct TouchReportMessage {
   bool touching;
@@ -18,4 +18,4 @@ inline TouchReportMessage UnpackTouchReport(WPARAM wParam, LPARAM lParam) {
   return {wParam != 0, static_cast<int>(packed & 0xFFFF) / 32, static_cast<int>(packed >> 16) / 32};
 }
 
-}  // namespace tools
+}  // namespace vx::tools

@@ -8,7 +8,7 @@
 
 #include "Vantrix.h"
 
-namespace tools {
+namespace vx::tools {
 
 inline DevicePanelParameter UncalibratedRecord(int32_t device) {
   constexpr int32_t kFrameLow = 102;
@@ -27,4 +27,4 @@ inline DevicePanelParameter UncalibratedRecord(int32_t device) {
   return record;
 }
 
-}  // namespace tools
+}  // namespace vx::tools

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace display_tools {
+namespace vx::display_tools {
 namespace {
 
 constexpr auto kReportEvery = std::chrono::milliseconds(10);
@@ -50,4 +50,4 @@ void MouseFinger::Run() {
   }
 }
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

@@ -10,7 +10,7 @@
 #include "platform/x11/x11_display.h"
 #include "testbed/panel/virtual_panel.h"
 
-namespace display_tools {
+namespace vx::display_tools {
 
 class MouseFinger {
  public:
@@ -36,4 +36,4 @@ class MouseFinger {
   std::thread thread_;
 };
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

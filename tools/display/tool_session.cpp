@@ -7,7 +7,7 @@
 
 #include "platform/screen.h"
 
-namespace display_tools {
+namespace vx::display_tools {
 namespace {
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -61,7 +61,7 @@ bool ToolSession::Ready() {
 }
 
 LRESULT CALLBACK ToolSession::ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  ToolSession* session = tools::ThreadWindow::OwnerOf<ToolSession>(window);
+  ToolSession* session = vx::tools::ThreadWindow::OwnerOf<ToolSession>(window);
   if (message == kDoneMessage && session != nullptr) {
     session->result_ = wParam;
     return 0;
@@ -76,7 +76,7 @@ bool ToolSession::RunUntilClosed(const char* className, bool notified) {
   // port still goes back to the driver.
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  tools::DispatchUntil(
+  vx::tools::DispatchUntil(
       [&] {
         if (IsWindow(tool) && (g_interrupted != 0 || !display_->connected())) PostMessageA(tool, WM_CLOSE, 0, 0);
         return !IsWindow(tool) && (!notified || result_.has_value());
@@ -84,7 +84,7 @@ bool ToolSession::RunUntilClosed(const char* className, bool notified) {
       INFINITE, 50);
   if (!display_->connected()) std::fprintf(stderr, "%s: the X display went away\n", program_);
   // What the tool posted on its way out.
-  tools::DispatchQueued();
+  vx::tools::DispatchQueued();
   if (display_) display_->Flush(1000);
   return true;
 }
@@ -114,4 +114,4 @@ PortArguments ReadPortArguments(int argc, char** argv, const char* flag) {
   return a;
 }
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

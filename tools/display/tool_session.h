@@ -15,7 +15,7 @@
 #include "tools/common/thread_window.h"
 #include "touch_setup.h"
 
-namespace display_tools {
+namespace vx::display_tools {
 
 // Exit codes of the display programs.
 enum ExitCode { kDone = 0, kNotDone = 1, kUsage = 2, kNoSetup = 3 };
@@ -51,7 +51,7 @@ class ToolSession {
   int32_t device_;
   std::unique_ptr<vx::platform::x11::Display> display_;
   std::unique_ptr<TouchSetup> touch_;
-  std::optional<tools::ThreadWindow> receiver_;
+  std::optional<vx::tools::ThreadWindow> receiver_;
   std::optional<WPARAM> result_;
 };
 
@@ -67,4 +67,4 @@ struct PortArguments {
 // FLAG may be null for a program that has none.
 PortArguments ReadPortArguments(int argc, char** argv, const char* flag);
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

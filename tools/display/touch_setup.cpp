@@ -7,7 +7,7 @@
 #include "platform/screen.h"
 #include "tools/common/uncalibrated_record.h"
 
-namespace display_tools {
+namespace vx::display_tools {
 
 TouchSetup::TouchSetup(const std::string& port, int32_t device, vx::platform::x11::Display& display)
     : display_(display), port_(port) {
@@ -27,7 +27,7 @@ TouchSetup::TouchSetup(const std::string& port, int32_t device, vx::platform::x1
   OpenTouchDriver();
   // Starts uncalibrated, so that the draw test shows the panel's distortion
   // and a calibration has something to correct.
-  const DevicePanelParameter record = tools::UncalibratedRecord(device);
+  const DevicePanelParameter record = vx::tools::UncalibratedRecord(device);
   SetDevicePanelParameter(&record);
   finger_ = std::make_unique<MouseFinger>(*panel_);
   MouseFinger* finger = finger_.get();
@@ -59,4 +59,4 @@ bool TouchSetup::ok(std::string* why) const {
   return true;
 }
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

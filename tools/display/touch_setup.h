@@ -15,7 +15,7 @@
 #include "testbed/driver/palmlink_driver.h"
 #include "testbed/panel/virtual_panel.h"
 
-namespace display_tools {
+namespace vx::display_tools {
 
 class TouchSetup {
  public:
@@ -42,4 +42,4 @@ class TouchSetup {
   std::unique_ptr<MouseFinger> finger_;
 };
 
-}  // namespace display_tools
+}  // namespace vx::display_tools

@@ -22,7 +22,7 @@ void Usage(FILE* to) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  using namespace display_tools;
+  using namespace vx::display_tools;
   const PortArguments arguments = ReadPortArguments(argc, argv, "--25");
   if (arguments.outcome == PortArguments::Outcome::Help) return Usage(stdout), kDone;
   if (arguments.outcome == PortArguments::Outcome::Bad) return Usage(stderr), kUsage;

@@ -6,7 +6,7 @@
 #include "Vantrix.h"
 #include "steps.h"
 
-namespace demo {
+namespace vx::demo {
 namespace {
 
 StepResult Fail(std::string why) { return {false, std::move(why)}; }
@@ -105,4 +105,4 @@ StepResult ReportStrokesThroughWorkingPort(DemoContext& c) {
                        static_cast<unsigned>(key), expected, touching, released, first.x, first.y)};
 }
 
-}  // namespace demo
+}  // namespace vx::demo

@@ -7,7 +7,7 @@
 #include "steps.h"
 #include "tools/common/uncalibrated_record.h"
 
-namespace demo {
+namespace vx::demo {
 namespace {
 
 StepResult Fail(std::string why) { return {false, std::move(why)}; }
@@ -52,7 +52,7 @@ StepResult ReadAndWriteDriverSettings(DemoContext& c) {
   SetSoundInfo(&sound);
   if (check.first != louder.first || check.second != louder.second) return Fail("the sound settings do not change");
 
-  const DevicePanelParameter uncalibrated = tools::UncalibratedRecord(SimulatedRig::kDevice);
+  const DevicePanelParameter uncalibrated = vx::tools::UncalibratedRecord(SimulatedRig::kDevice);
   DevicePanelParameter readBack;
   std::memset(&readBack, 0, sizeof readBack);
   readBack.device = SimulatedRig::kDevice;
@@ -79,4 +79,4 @@ StepResult GivePortBackToDriver(DemoContext& c) {
   return {true, Format("the driver holds %s again", c.rig.port())};
 }
 
-}  // namespace demo
+}  // namespace vx::demo

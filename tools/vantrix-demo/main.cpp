@@ -23,7 +23,7 @@ namespace {
 
 struct Step {
   const char* name;
-  std::function<demo::StepResult(demo::DemoContext&)> run;
+  std::function<vx::demo::StepResult(vx::demo::DemoContext&)> run;
 };
 
 void Usage(FILE* to) {
@@ -37,7 +37,7 @@ void Usage(FILE* to) {
 }
 
 std::vector<Step> Steps() {
-  using namespace demo;
+  using namespace vx::demo;
   return {
       {"driver settings read and written", ReadAndWriteDriverSettings},
       {"port taken from the driver", TakePortFromDriver},
@@ -55,7 +55,7 @@ std::vector<Step> Steps() {
 }
 
 // Each calibration must bring the touches closer to the finger.
-bool CalibrationImproved(const std::vector<demo::Accuracy>& accuracy) {
+bool CalibrationImproved(const std::vector<vx::demo::Accuracy>& accuracy) {
   if (accuracy.size() != 3) return false;
   return accuracy[1].mean < accuracy[0].mean && accuracy[2].mean <= accuracy[1].mean;
 }
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  SIZE screen{demo::SimulatedRig::kScreenWidth, demo::SimulatedRig::kScreenHeight};
+  SIZE screen{vx::demo::SimulatedRig::kScreenWidth, vx::demo::SimulatedRig::kScreenHeight};
   int watchMs = 0, reportPeriodMs = 1;
   const char* where = "";
 #ifdef VANTRIX_WITH_X11
@@ -118,20 +118,20 @@ int main(int argc, char** argv) {
 
   int failures = 0;
   const std::vector<Step> steps = Steps();
-  std::vector<demo::Accuracy> accuracy;
+  std::vector<vx::demo::Accuracy> accuracy;
   std::vector<std::string> pictures;
   {
-    demo::SimulatedRig rig(screen, reportPeriodMs);
+    vx::demo::SimulatedRig rig(screen, reportPeriodMs);
     std::string why;
     if (!rig.ok(&why)) {
       std::fprintf(stderr, "vantrix-demo: %s\n", why.c_str());
       return 1;
     }
-    demo::Receiver receiver;
-    demo::DemoContext context{rig, receiver, outDir, {}, {}, watchMs};
+    vx::demo::Receiver receiver;
+    vx::demo::DemoContext context{rig, receiver, outDir, {}, {}, watchMs};
     for (size_t i = 0; i < steps.size(); ++i) {
       const auto t0 = std::chrono::steady_clock::now();
-      const demo::StepResult result = steps[i].run(context);
+      const vx::demo::StepResult result = steps[i].run(context);
       failures += result.ok ? 0 : 1;
       std::printf("[%2zu/%zu] %-34s %-6s %s (%.2f s)\n", i + 1, steps.size(), steps[i].name,
                   result.ok ? "ok" : "FAILED", result.detail.c_str(), seconds(std::chrono::steady_clock::now() - t0));
@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
   }
 
   std::printf("\ncalibration error over a grid of 25 test touches, in pixels (mean / worst):\n");
-  for (const demo::Accuracy& a : accuracy) std::printf("  %-16s %6.1f / %6.1f\n", a.when.c_str(), a.mean, a.worst);
+  for (const vx::demo::Accuracy& a : accuracy) std::printf("  %-16s %6.1f / %6.1f\n", a.when.c_str(), a.mean, a.worst);
   const bool improved = CalibrationImproved(accuracy);
   if (!improved) {
     std::printf("  the calibrations did not bring the touches closer to the finger\n");

@@ -1,6 +1,6 @@
 #include "message_loop.h"
 
-namespace demo {
+namespace vx::demo {
 namespace {
 
 constexpr char kReceiverClass[] = "VantrixDemoReceiver";
@@ -26,22 +26,22 @@ void Receiver::Clear() {
 }
 
 LRESULT CALLBACK Receiver::Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = tools::ThreadWindow::OwnerOf<Receiver>(window);
+  auto* self = vx::tools::ThreadWindow::OwnerOf<Receiver>(window);
   if (self != nullptr && message == kToolDoneMessage) {
     self->toolResults_.push_back(wParam);
     return 0;
   }
   if (self != nullptr && message == kPortReportMessage) {
-    self->portReports_.push_back(tools::UnpackTouchReport(wParam, lParam));
+    self->portReports_.push_back(vx::tools::UnpackTouchReport(wParam, lParam));
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PumpQueued() { tools::DispatchQueued(CountToolReport); }
+void PumpQueued() { vx::tools::DispatchQueued(CountToolReport); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  return tools::DispatchUntil(done, static_cast<DWORD>(timeoutMs), kPumpPollMs, CountToolReport);
+  return vx::tools::DispatchUntil(done, static_cast<DWORD>(timeoutMs), kPumpPollMs, CountToolReport);
 }
 
 void PumpFor(int ms) {
@@ -50,4 +50,4 @@ void PumpFor(int ms) {
 
 size_t ToolReportsDispatched() { return g_toolReports; }
 
-}  // namespace demo
+}  // namespace vx::demo

@@ -11,14 +11,14 @@
 #include "tools/common/thread_window.h"
 #include "tools/common/touch_report_message.h"
 
-namespace demo {
+namespace vx::demo {
 
 constexpr UINT kToolDoneMessage = WM_USER + 300;
 constexpr UINT kPortReportMessage = WM_USER + 301;
 // What the tools' windows receive for each touch report.
 constexpr UINT kToolReportMessage = WM_USER + 2;
 
-using PortReport = tools::TouchReportMessage;
+using PortReport = vx::tools::TouchReportMessage;
 
 class Receiver {
  public:
@@ -35,7 +35,7 @@ class Receiver {
  private:
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-  std::optional<tools::ThreadWindow> window_;
+  std::optional<vx::tools::ThreadWindow> window_;
   std::vector<WPARAM> toolResults_;
   std::vector<PortReport> portReports_;
 };
@@ -48,4 +48,4 @@ void PumpFor(int ms);
 // Tool touch reports dispatched on this thread so far.
 size_t ToolReportsDispatched();
 
-}  // namespace demo
+}  // namespace vx::demo

@@ -3,7 +3,7 @@
 #include "platform/framebuffer.h"
 #include "steps.h"
 
-namespace demo {
+namespace vx::demo {
 
 std::optional<POINT> CurrentTarget(HWND window) {
   std::optional<POINT> found;
@@ -127,4 +127,4 @@ bool SaveScreen(const std::string& directory, const std::string& name) {
   return vx::platform::WriteScreenPng(directory + "/" + name);
 }
 
-}  // namespace demo
+}  // namespace vx::demo

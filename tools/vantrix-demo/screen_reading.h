@@ -9,7 +9,7 @@
 #include "Win32Api.h"
 #include "testbed/panel/virtual_panel.h"
 
-namespace demo {
+namespace vx::demo {
 
 // Centre of the last yellow cross (two 2-pixel diagonals) drawn on WINDOW since
 // the draw log was last cleared: the calibration windows' current target, the
@@ -40,4 +40,4 @@ void DrawTestTouches(const std::vector<TestTouch>& touches, int errorScale, doub
 // Writes the screen to DIRECTORY/NAME; false when it cannot be written.
 bool SaveScreen(const std::string& directory, const std::string& name);
 
-}  // namespace demo
+}  // namespace vx::demo

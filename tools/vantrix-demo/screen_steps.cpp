@@ -9,7 +9,7 @@
 #include "screen_reading.h"
 #include "steps.h"
 
-namespace demo {
+namespace vx::demo {
 namespace {
 
 using vx::testbed::ScreenPoint;
@@ -218,4 +218,4 @@ StepResult PivotTestOnTurnedScreen(DemoContext& c) {
                        static_cast<long>(press.y), rotation, picture)};
 }
 
-}  // namespace demo
+}  // namespace vx::demo

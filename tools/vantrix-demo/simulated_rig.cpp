@@ -5,7 +5,7 @@
 #include "platform/devices.h"
 #include "platform/screen.h"
 
-namespace demo {
+namespace vx::demo {
 
 SimulatedRig::SimulatedRig(SIZE screen, int reportPeriodMs)
     : screen_(screen),
@@ -57,4 +57,4 @@ POINT PressWhereDriverPutsIt(POINT p, int setting, int actual, SIZE screen) {
   return {static_cast<LONG>(u * screen.cx), static_cast<LONG>(v * screen.cy)};
 }
 
-}  // namespace demo
+}  // namespace vx::demo

@@ -15,7 +15,7 @@
 #include "testbed/driver/palmlink_driver.h"
 #include "testbed/panel/virtual_panel.h"
 
-namespace demo {
+namespace vx::demo {
 
 class SimulatedRig {
  public:
@@ -61,4 +61,4 @@ class SimulatedRig {
 // left, lower left.
 POINT PressWhereDriverPutsIt(POINT p, int setting, int actual, SIZE screen);
 
-}  // namespace demo
+}  // namespace vx::demo

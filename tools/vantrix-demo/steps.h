@@ -8,7 +8,7 @@
 #include "message_loop.h"
 #include "simulated_rig.h"
 
-namespace demo {
+namespace vx::demo {
 
 // Calibration error over a grid of test touches, in pixels.
 struct Accuracy {
@@ -50,4 +50,4 @@ StepResult PivotTestOnTurnedScreen(DemoContext& c);
 // printf into a string.
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
-}  // namespace demo
+}  // namespace vx::demo

@@ -11,7 +11,7 @@
 #include "tools/display/tool_session.h"
 
 int main(int argc, char** argv) {
-  using namespace display_tools;
+  using namespace vx::display_tools;
   for (int i = 1; i < argc; ++i) {
     const bool help = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
     std::fprintf(help ? stdout : stderr,

@@ -9,7 +9,7 @@
 #include "Vantrix.h"
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 ExitCode Failed(const char* what) {
@@ -204,4 +204,4 @@ const Command* FindCommand(const std::string& name) {
   return nullptr;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

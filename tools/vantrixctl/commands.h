@@ -7,7 +7,7 @@
 
 #include "exit_codes.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 using Arguments = std::vector<std::string>;
 
@@ -56,4 +56,4 @@ ExitCode EepromRestore(const std::string& port, const std::string& portName, con
 ExitCode EepromDump(const std::string& port, const std::string& portName, const Arguments& arguments,
                     const Options& options);
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -7,7 +7,7 @@
 #include "Vantrix.h"
 #include "commands.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 constexpr int kWords = 128;
@@ -158,4 +158,4 @@ ExitCode EepromRestore(const std::string&, const std::string& portName, const Ar
   return kOk;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -1,7 +1,7 @@
 // vantrixctl's exit codes, for scripts.
 #pragma once
 
-namespace ctl {
+namespace vx::ctl {
 
 enum ExitCode : int {
   kOk = 0,
@@ -15,4 +15,4 @@ enum ExitCode : int {
   kHungUp = 8,            // monitor: the line hung up (the other end closed, the adapter went)
 };
 
-}  // namespace ctl
+}  // namespace vx::ctl

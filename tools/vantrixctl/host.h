@@ -7,7 +7,7 @@
 
 #include "exit_codes.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 // How PORT is given on this host, for the usage text.
 const char* PortHelp();
@@ -48,4 +48,4 @@ class LineWatch {
 // Prints the serial ports the system has, one line each; the count printed.
 int ListPorts();
 
-}  // namespace ctl
+}  // namespace vx::ctl

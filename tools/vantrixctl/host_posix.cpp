@@ -8,7 +8,7 @@
 #include "host.h"
 #include "platform/tty.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 // The name a tty path is opened under. Its environment variable is cleared so
@@ -45,4 +45,4 @@ void OnStopRequest(void (*stop)()) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

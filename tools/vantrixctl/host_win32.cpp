@@ -4,7 +4,7 @@
 
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 constexpr char kDevicePrefix[] = "\\\\.\\";
@@ -34,4 +34,4 @@ void OnStopRequest(void (*stop)()) {
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -11,7 +11,7 @@
 #include "host.h"
 #include "platform/tty.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 struct LineWatch::State {
   std::string path;
@@ -60,4 +60,4 @@ bool LineWatch::HungUp() {
   return poll(&line, 1, 0) == 1 && (line.revents & (POLLHUP | POLLERR)) != 0;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -2,7 +2,7 @@
 // hang-up: the monitor runs until its count, its time or Ctrl-C.
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 struct LineWatch::State {};
 
@@ -10,4 +10,4 @@ LineWatch::LineWatch(const std::string&) : state_(nullptr) {}
 LineWatch::~LineWatch() = default;
 bool LineWatch::HungUp() { return false; }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -18,7 +18,7 @@
 
 namespace {
 
-using ctl::Command;
+using vx::ctl::Command;
 
 void Usage(FILE* to) {
   std::fprintf(to, "usage: vantrixctl [--port PORT] COMMAND [PORT] [ARGUMENTS]\n"
@@ -26,8 +26,8 @@ void Usage(FILE* to) {
                    "       vantrixctl --version\n"
                    "%s\n"
                    "Without PORT, --port (-p) or the environment variable VANTRIX_PORT names it.\n\ncommands:\n",
-               ctl::PortHelp());
-  for (const Command& c : ctl::Commands()) {
+               vx::ctl::PortHelp());
+  for (const Command& c : vx::ctl::Commands()) {
     const std::string call = std::string(c.name) + (c.synopsis[0] != '\0' ? " " : "") + c.synopsis;
     std::fprintf(to, "  %-40s %s\n", call.c_str(), c.summary);
   }
@@ -42,11 +42,11 @@ void CommandHelp(const Command& c) {
 
 int UsageError(const std::string& why) {
   std::fprintf(stderr, "vantrixctl: %s (vantrixctl help for usage)\n", why.c_str());
-  return ctl::kUsage;
+  return vx::ctl::kUsage;
 }
 
 struct CommandLine {
-  ctl::Options options;
+  vx::ctl::Options options;
   std::string port;  // --port
   bool help = false;
   bool version = false;
@@ -75,7 +75,7 @@ bool Parse(int argc, char** argv, CommandLine* line, std::string* why) {
       case 'c':
       case 's':
         line->monitorOption = true;
-        if (!ctl::ParseNumber(optarg, 1, 1000000, c == 'c' ? &line->options.count : &line->options.seconds)) {
+        if (!vx::ctl::ParseNumber(optarg, 1, 1000000, c == 'c' ? &line->options.count : &line->options.seconds)) {
           *why = std::string(c == 'c' ? "--count" : "--seconds") + " needs a number from 1 to 1000000, not '" +
                  optarg + "'";
           return false;
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, &line, &why)) return UsageError(why);
   if (line.version) {
     std::printf("vantrixctl %s\n", VANTRIX_VERSION_STRING);
-    return ctl::kOk;
+    return vx::ctl::kOk;
   }
   std::vector<std::string>& words = line.words;
   if (!words.empty() && words[0] == "help") {
@@ -115,19 +115,19 @@ int main(int argc, char** argv) {
   }
   if (words.empty()) {
     Usage(line.help ? stdout : stderr);
-    return line.help ? ctl::kOk : ctl::kUsage;
+    return line.help ? vx::ctl::kOk : vx::ctl::kUsage;
   }
-  const Command* command = ctl::FindCommand(words[0]);
+  const Command* command = vx::ctl::FindCommand(words[0]);
   if (command == nullptr) return UsageError("no command '" + words[0] + "'");
   if (line.help) {
     CommandHelp(*command);
-    return ctl::kOk;
+    return vx::ctl::kOk;
   }
   if (line.monitorOption && !command->takesOptions) return UsageError("--count, --seconds and --timestamps are monitor's");
 
   // PORT: the first word after COMMAND when more words follow than the
   // command's arguments; otherwise --port, then VANTRIX_PORT.
-  ctl::Arguments arguments(words.begin() + 1, words.end());
+  vx::ctl::Arguments arguments(words.begin() + 1, words.end());
   std::string port;
   if (command->takesPort) {
     const char* fromEnvironment = std::getenv("VANTRIX_PORT");
@@ -149,18 +149,18 @@ int main(int argc, char** argv) {
   if (!command->check(arguments, &why)) return UsageError(why);
   if (!command->takesPort) return command->run("", "", arguments, line.options);
 
-  if (const ctl::ExitCode kind = ctl::CheckPortKind(port, &why); kind != ctl::kOk) {
+  if (const vx::ctl::ExitCode kind = vx::ctl::CheckPortKind(port, &why); kind != vx::ctl::kOk) {
     std::fprintf(stderr, "vantrixctl: %s: %s\n", port.c_str(), why.c_str());
     return kind;
   }
-  const std::string portName = ctl::PortNameFor(port);
-  if (const ctl::ExitCode opens = ctl::CheckPortOpens(port, portName, &why); opens != ctl::kOk) {
+  const std::string portName = vx::ctl::PortNameFor(port);
+  if (const vx::ctl::ExitCode opens = vx::ctl::CheckPortOpens(port, portName, &why); opens != vx::ctl::kOk) {
     std::fprintf(stderr, "vantrixctl: %s: %s\n", port.c_str(), why.c_str());
     return opens;
   }
   if (command->probeFirst && IsControllerOnCommPort(portName.c_str()) != 1) {
     std::fprintf(stderr, "vantrixctl: %s: no controller answers on the port\n", port.c_str());
-    return ctl::kNoAnswer;
+    return vx::ctl::kNoAnswer;
   }
   return command->run(port, portName, arguments, line.options);
 }

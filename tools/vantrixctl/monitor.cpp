@@ -12,7 +12,7 @@
 #include "tools/common/thread_window.h"
 #include "tools/common/touch_report_message.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 constexpr UINT kReportMessage = WM_USER + 1;
@@ -36,9 +36,9 @@ double MonotonicSeconds() {
 
 LRESULT CALLBACK MonitorProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kReportMessage) {
-    auto* printed = tools::ThreadWindow::OwnerOf<Printed>(window);
+    auto* printed = vx::tools::ThreadWindow::OwnerOf<Printed>(window);
     if (printed == nullptr || (printed->limit != 0 && printed->reports >= printed->limit)) return 0;
-    const tools::TouchReportMessage report = tools::UnpackTouchReport(wParam, lParam);
+    const vx::tools::TouchReportMessage report = vx::tools::UnpackTouchReport(wParam, lParam);
     if (printed->timestamps) std::printf("%.6f ", MonotonicSeconds());
     std::printf("%s %d %d\n", report.touching ? "touching" : "released", report.x, report.y);
     std::fflush(stdout);
@@ -74,7 +74,7 @@ ExitCode RunMonitor(const std::string& port, const std::string& portName, const 
   Printed printed;
   printed.limit = options.count;
   printed.timestamps = options.timestamps;
-  tools::ThreadWindow window(kWindowClass, MonitorProcedure, &printed);
+  vx::tools::ThreadWindow window(kWindowClass, MonitorProcedure, &printed);
   if (window.get() == nullptr) {
     std::fprintf(stderr, "vantrixctl: the monitor window cannot be created\n");
     return kCommandFailed;
@@ -95,7 +95,7 @@ ExitCode RunMonitor(const std::string& port, const std::string& portName, const 
   const DWORD limitMs = options.seconds != 0 ? static_cast<DWORD>(options.seconds * 1000) : INFINITE;
   LineWatch line(portName);
   bool hungUp = false;
-  tools::DispatchUntil(
+  vx::tools::DispatchUntil(
       [&] {
         hungUp = line.HungUp();
         return hungUp || g_stop || (options.count != 0 && printed.reports >= options.count);
@@ -111,4 +111,4 @@ ExitCode RunMonitor(const std::string& port, const std::string& portName, const 
   return kOk;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

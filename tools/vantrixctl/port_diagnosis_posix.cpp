@@ -18,7 +18,7 @@
 #include "host.h"
 #include "platform/tty.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 std::string GroupName(gid_t gid) {
@@ -121,4 +121,4 @@ ExitCode DiagnoseOpenFailure(const std::string& argument, const std::string& por
   return kPortBusy;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

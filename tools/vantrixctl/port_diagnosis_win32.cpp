@@ -3,7 +3,7 @@
 
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 constexpr unsigned long kFileNotFound = 2, kPathNotFound = 3, kAccessDenied = 5, kSharingViolation = 32;
@@ -26,4 +26,4 @@ ExitCode DiagnoseOpenFailure(const std::string&, const std::string&, unsigned lo
   return kNoSuchPort;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

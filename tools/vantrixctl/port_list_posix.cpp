@@ -14,7 +14,7 @@
 
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 namespace {
 
 constexpr char kClass[] = "/sys/class/tty/";
@@ -72,4 +72,4 @@ int ListPorts() {
   return count;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -6,7 +6,7 @@
 
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 int ListPorts() {
   int count = 0;
@@ -20,4 +20,4 @@ int ListPorts() {
   return count;
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

@@ -3,7 +3,7 @@
 #include "Win32Api.h"
 #include "host.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 ExitCode CheckPortOpens(const std::string& argument, const std::string& portName, std::string* why) {
   const std::string device = "\\\\.\\" + portName;
@@ -16,4 +16,4 @@ ExitCode CheckPortOpens(const std::string& argument, const std::string& portName
   return DiagnoseOpenFailure(argument, portName, GetLastError(), why);
 }
 
-}  // namespace ctl
+}  // namespace vx::ctl

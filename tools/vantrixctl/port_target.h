@@ -7,10 +7,10 @@
 
 #include "exit_codes.h"
 
-namespace ctl {
+namespace vx::ctl {
 
 // kOk when PORTNAME (given as ARGUMENT) can be opened now; otherwise the exit
 // code of the case, with a sentence for the user in *why.
 ExitCode CheckPortOpens(const std::string& argument, const std::string& portName, std::string* why);
 
-}  // namespace ctl
+}  // namespace vx::ctl
