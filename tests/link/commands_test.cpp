@@ -338,8 +338,8 @@ TEST(Command, SilentControllerLeavesTheTextAlone) {
   const auto start = Clock::now();
   EXPECT_EQ(GetFirmwareVersion(controller.portName().c_str(), 0, AsOutput(text)), 0);
   const auto took = Clock::now() - start;
-  EXPECT_GE(took, 1950ms);
-  EXPECT_LT(took, 3s);
+  EXPECT_GE(took, 2s - vx::testing::kWaitEarly);
+  EXPECT_LT(took, 2s + vx::testing::kLate);
   EXPECT_TRUE(text.IsEmpty());
 }
 

@@ -11,6 +11,7 @@
 #include "port_access.h"
 #include "support/controller_fixture.h"
 #include "support/timing.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ TEST_P(OverstatedReadTest, TheReaderFeedsNoMoreThanItsBuffer) {
   // One report in two reads; the second chunk ends in a stray byte.
   OverstatingPort port({{0x81, 0x0F, 0x7F}, {0x00, 0x01, 0x55}}, GetParam());
   ASSERT_EQ(port.Open(), TRUE);
-  // A sleep between two looks at another thread's state, which sends no message.
-  for (int i = 0; i < 100 && port.Frames().empty(); ++i) std::this_thread::sleep_for(5ms);
+  vx::testing::WaitUntil([&] { return !port.Frames().empty(); }, 500);
   std::this_thread::sleep_for(50ms);  // anything more would have arrived by now
   EXPECT_EQ(port.Frames(), (std::vector<std::vector<BYTE>>{{0x81, 0x0F, 0x7F, 0x00, 0x01}}));
 }

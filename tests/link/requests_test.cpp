@@ -109,8 +109,8 @@ TEST_P(RequestTest, LateAnswerFailsTheRequestAndIsStillDispatched) {
   const auto start = Clock::now();
   EXPECT_EQ(port().Probe(), FALSE);
   const auto took = Clock::now() - start;
-  EXPECT_GE(took, 1450ms);
-  EXPECT_LT(took, 2500ms);
+  EXPECT_GE(took, 1500ms - vx::testing::kWaitEarly);
+  EXPECT_LT(took, 1500ms + vx::testing::kLate);
   ASSERT_TRUE(firmware().WaitIdle(2s));
   // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
   std::this_thread::sleep_for(50ms);

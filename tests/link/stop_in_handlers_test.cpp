@@ -14,6 +14,7 @@
 #include "framework/cstring.h"
 #include "support/controller_fixture.h"
 #include "support/user_message_window.h"
+#include "support/wait_until.h"
 #include "test_window.h"
 
 namespace {
@@ -75,8 +76,7 @@ TEST(StopInHandlers, AnExportInASentMessageHandlerAnswersTheSenderAndRunsNoOther
     // Another thread sends to the same window while the export runs.
     std::atomic<LRESULT> secondAnswer{0};
     std::thread second([&] {
-      // A sleep between two looks at another thread's state, which sends no message.
-      for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(5ms);
+      vx::testing::WaitUntil([&] { return entered.load(); }, 1000);
       secondAnswer = SendMessageA(window.window(), kSecondSender, 0, 0);
     });
     EXPECT_EQ(SendMessageA(window.window(), kRunExport, 0, 0), kHandlerBase + c.result);

@@ -12,6 +12,7 @@
 #include "link/working_port_registry.h"
 #include "platform/kernel_stats.h"
 #include "support/controller_fixture.h"
+#include "support/wait_until.h"
 #include "test_window.h"
 
 namespace {
@@ -127,8 +128,7 @@ TEST(WorkingPort, APacketHandlerMayCloseThePortThatSentThePacket) {
   ASSERT_EQ(RegisterCommNotification(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
   ASSERT_TRUE(window.WaitFor(1, 2s));
-  // A sleep between two looks at another thread's state, which sends no message.
-  for (int i = 0; i < 300 && closed == -1; ++i) std::this_thread::sleep_for(10ms);
+  vx::testing::WaitUntil([&] { return closed != -1; }, 3000);
   EXPECT_EQ(closed, 1);
   EXPECT_EQ(CloseWorkingCommPort(key), 0);  // already gone
 }
@@ -146,10 +146,7 @@ TEST(WorkingPort, DestroyingTheRegistryClosesEveryPortStillOpen) {
     EXPECT_EQ(registry.Count(), 2);
     EXPECT_EQ(vx::platform::GetKernelStats().openFiles, before.openFiles + 2);
   }
-  for (int i = 0; i < 100 && vx::platform::GetKernelStats().liveThreads != before.liveThreads; ++i) {
-    // A sleep between two looks at another thread's state, which sends no message.
-    std::this_thread::sleep_for(10ms);
-  }
+  vx::testing::WaitUntil([&] { return vx::platform::GetKernelStats().liveThreads == before.liveThreads; }, 1000);
   const auto after = vx::platform::GetKernelStats();
   EXPECT_EQ(after.openFiles, before.openFiles);
   EXPECT_EQ(after.openEvents, before.openEvents);
@@ -174,14 +171,11 @@ TEST(WorkingPort, DestroyingTheRegistryWhileAHandlerCallsIntoItDoesNotHang) {
   });
   ASSERT_EQ(registry->Register(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
-  // A sleep between two looks at another thread's state, which sends no message.
-  for (int i = 0; i < 200 && !entered; ++i) std::this_thread::sleep_for(5ms);
-  ASSERT_TRUE(entered);
+  ASSERT_TRUE(vx::testing::WaitUntil([&] { return entered.load(); }, 1000));
   // A hang here would never end: a watchdog turns it into a failure.
   std::atomic<bool> done{false};
   std::thread watchdog([&] {
-    // A sleep between two looks at another thread's state, which sends no message.
-    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(10ms);
+    vx::testing::WaitUntil([&] { return done.load(); }, 5000);
     if (!done) {
       std::fprintf(stderr, "registry destruction hung\n");
       std::abort();

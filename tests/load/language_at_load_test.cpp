@@ -15,6 +15,7 @@
 
 #include "Vantrix.h"
 #include "loaded_library.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ TEST(LanguageAtLoad, ATouchIniThatIsNoRegularFileLoadsWithTheDefaults) {
       *library = std::make_unique<LoadedLibrary>(VANTRIX_SO, Loader::kDlopen);
       *loaded = true;
     });
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!*loaded && std::chrono::steady_clock::now() < until)
-      // A sleep between two looks at another thread's state, which sends no message.
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    const bool inTime = *loaded;
+    const bool inTime = vx::testing::WaitUntil([&] { return loaded->load(); }, 2000);
     if (!inTime && c.fifo) {  // release a load waiting for a writer
       const int writer = open(ini.c_str(), O_WRONLY | O_NONBLOCK);
       if (writer >= 0) close(writer);

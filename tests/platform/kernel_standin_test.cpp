@@ -8,6 +8,7 @@
 
 #include "Win32Api.h"
 #include "platform/kernel_stats.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -76,11 +77,7 @@ TEST(KernelStandIn, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
   EXPECT_EQ(GetKernelStats().liveThreads, before.liveThreads + 1);
 
   SetEvent(gate.release);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (GetKernelStats().liveThreads != before.liveThreads && std::chrono::steady_clock::now() < deadline) {
-    // A sleep between two looks at another thread's state, which sends no message.
-    Sleep(5);
-  }
+  vx::testing::WaitUntil([&] { return GetKernelStats().liveThreads == before.liveThreads; }, 2000);
   EXPECT_TRUE(gate.ran.load());
   EXPECT_EQ(GetKernelStats().liveThreads, before.liveThreads);
 }

@@ -91,8 +91,8 @@ TEST(KernelWaits, TimeoutIsHonouredAndASignalEndsTheWaitEarly) {
   Clock::time_point start = Clock::now();
   EXPECT_EQ(WaitForSingleObject(event, 100), static_cast<DWORD>(WAIT_TIMEOUT));
   long long waited = MillisecondsSince(start);
-  EXPECT_GE(waited, 95);
-  EXPECT_LT(waited, 2000);
+  EXPECT_GE(waited, 100 - vx::testing::Ms(vx::testing::kTimeoutEarly));
+  EXPECT_LT(waited, vx::testing::Ms(vx::testing::kLongLate));
 
   std::thread setter([&] {
     // A sleep: the wait below is in progress when the event is set.

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <thread>
 
+#include "support/timing.h"
 #include "window_fixture.h"
 
 namespace vx::testing {
@@ -48,8 +49,8 @@ TEST(WindowTimers, GetMessageBlocksUntilTheTimerIsDue) {
   EXPECT_EQ(msg.message, static_cast<UINT>(WM_TIMER));
   EXPECT_EQ(msg.hwnd, hwnd);
   EXPECT_EQ(msg.wParam, 9u);
-  EXPECT_GE(waited, 95ms);
-  EXPECT_LT(waited, 2s);
+  EXPECT_GE(waited, 100ms - vx::testing::kTimeoutEarly);
+  EXPECT_LT(waited, vx::testing::kLongLate);
   DestroyWindow(hwnd);
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/kernel_stats.h"
+#include "support/wait_until.h"
 
 namespace vx::stress {
 
@@ -21,11 +22,12 @@ inline bool SameKernelCounts(const vx::platform::KernelStats& a, const vx::platf
 // the counts up to two seconds to come back to EXPECTED.
 inline vx::platform::KernelStats KernelStatsSettledAt(const vx::platform::KernelStats& expected) {
   auto stats = vx::platform::GetKernelStats();
-  for (int i = 0; i < 200 && !SameKernelCounts(stats, expected); ++i) {
-    // A sleep between two looks at another thread's state, which sends no message.
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    stats = vx::platform::GetKernelStats();
-  }
+  vx::testing::WaitUntil(
+      [&] {
+        stats = vx::platform::GetKernelStats();
+        return SameKernelCounts(stats, expected);
+      },
+      2000);
   return stats;
 }
 

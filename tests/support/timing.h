@@ -16,6 +16,9 @@ namespace vx::testing {
 // The tick count and Win32 timers move in steps of up to 16 ms, so a wait that
 // they measure may end a step early.
 constexpr std::chrono::milliseconds kTickEarly{20};
+// A Win32 time-out measured on the steady clock may end this early: its
+// milliseconds are counted in whole ticks.
+constexpr std::chrono::milliseconds kTimeoutEarly{5};
 // A Sleep measured by the tick count may end two steps early.
 constexpr std::chrono::milliseconds kSleepEarly{32};
 // A wait for a time-out or for another thread's signal, measured across
