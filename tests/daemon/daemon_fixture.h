@@ -17,7 +17,7 @@
 #include "daemon/daemon.h"
 #include "win32/api.h"
 
-namespace daemon_test {
+namespace vx::daemon_test {
 
 // How long a test waits for what the daemon is to do at once.
 constexpr std::chrono::seconds kPromptly{2};
@@ -119,4 +119,4 @@ inline HANDLE OpenDriver() {
   return handle == INVALID_HANDLE_VALUE ? nullptr : handle;
 }
 
-}  // namespace daemon_test
+}  // namespace vx::daemon_test

@@ -3,8 +3,8 @@
 
 namespace {
 
-using daemon_test::DaemonTest;
-using daemon_test::OpenDriver;
+using vx::daemon_test::DaemonTest;
+using vx::daemon_test::OpenDriver;
 
 TEST_F(DaemonTest, NoSocketNoDevice) {
   SetLastError(0);

@@ -11,7 +11,7 @@
 
 namespace {
 
-using daemon_test::TempFolder;
+using vx::daemon_test::TempFolder;
 
 std::vector<uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

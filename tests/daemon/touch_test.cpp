@@ -11,7 +11,7 @@
 
 namespace {
 
-using daemon_test::DaemonTest;
+using vx::daemon_test::DaemonTest;
 using vx::daemon::InputEvent;
 
 constexpr int32_t kDevice = 0;
@@ -173,7 +173,7 @@ TEST_F(DaemonWithController, ATouchEndsThePointWaitAndQueuesMouseData) {
   int waited = -1;
   std::thread waiter([&] { waited = BlockingWaitTouchPointEvent(0, event); });
   // The waiting call gives no sign that its request reached the daemon: look there.
-  const auto deadline = std::chrono::steady_clock::now() + daemon_test::kPromptly;
+  const auto deadline = std::chrono::steady_clock::now() + vx::daemon_test::kPromptly;
   while (daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT) == 0 &&
          std::chrono::steady_clock::now() < deadline)
     // A sleep between two looks at another thread's state, which sends no message.

@@ -5,7 +5,7 @@
 
 namespace {
 
-using driver_test::DriverTest;
+using vx::driver_test::DriverTest;
 using vx::testbed::ScopedPalmlinkDriver;
 
 TEST(DriverChannel, OpensOnlyWhenTheDriverIsThereAndOnlyOnce) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using driver_test::OpenDriver;
+using vx::driver_test::OpenDriver;
 namespace code = vx::testbed::palmlink;
 
 constexpr uint8_t kFill = 0xA5;

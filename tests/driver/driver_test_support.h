@@ -12,7 +12,7 @@
 #include "Vantrix.h"
 #include "testbed/driver/palmlink_driver.h"
 
-namespace driver_test {
+namespace vx::driver_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -66,4 +66,4 @@ class DriverTest : public ::testing::Test {
   OpenDriver driver;
 };
 
-}  // namespace driver_test
+}  // namespace vx::driver_test

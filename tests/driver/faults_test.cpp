@@ -6,7 +6,7 @@
 
 namespace {
 
-using driver_test::OpenDriver;
+using vx::driver_test::OpenDriver;
 using vx::testbed::PalmlinkDriver;
 using vx::testbed::PalmlinkFault;
 namespace code = vx::testbed::palmlink;

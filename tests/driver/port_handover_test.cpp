@@ -7,7 +7,7 @@
 
 namespace {
 
-using driver_test::DriverTest;
+using vx::driver_test::DriverTest;
 
 // A port device that answers nothing; only its opens matter here.
 class IdlePort : public vx::platform::Device {

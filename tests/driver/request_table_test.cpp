@@ -7,12 +7,12 @@
 
 namespace {
 
-using driver_test::Bytes;
-using driver_test::BytesOf;
-using driver_test::Le32;
-using driver_test::OpenDriver;
-using driver_test::Text;
-using driver_test::operator+;
+using vx::driver_test::Bytes;
+using vx::driver_test::BytesOf;
+using vx::driver_test::Le32;
+using vx::driver_test::OpenDriver;
+using vx::driver_test::Text;
+using vx::driver_test::operator+;
 using vx::testbed::PalmlinkDriver;
 namespace code = vx::testbed::palmlink;
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using driver_test::DriverTest;
-using driver_test::OpenDriver;
+using vx::driver_test::DriverTest;
+using vx::driver_test::OpenDriver;
 using vx::testbed::PalmlinkDriver;
 using vx::testbed::PalmlinkFault;
 namespace code = vx::testbed::palmlink;

@@ -17,7 +17,7 @@
 
 #include "Win32Api.h"
 
-namespace driver_cases {
+namespace vx::driver_cases {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -354,4 +354,4 @@ inline void RunCase(DriverUnderTest& driver, const Case& c) {
   }
 }
 
-}  // namespace driver_cases
+}  // namespace vx::driver_cases

@@ -9,7 +9,7 @@ namespace {
 using vx::testbed::PalmlinkDriver;
 using vx::testbed::PalmlinkFault;
 
-class InProcessDriver : public driver_cases::DriverUnderTest {
+class InProcessDriver : public vx::driver_cases::DriverUnderTest {
  public:
   InProcessDriver() { Reset(); }
   ~InProcessDriver() override { Close(); }
@@ -25,18 +25,18 @@ class InProcessDriver : public driver_cases::DriverUnderTest {
                           FILE_FLAG_OVERLAPPED, nullptr);
     if (handle_ == INVALID_HANDLE_VALUE) handle_ = nullptr;
   }
-  void SetFault(driver_cases::Op op, uint32_t code, uint32_t bytes) override {
+  void SetFault(vx::driver_cases::Op op, uint32_t code, uint32_t bytes) override {
     PalmlinkFault fault;
     fault.bytes = bytes;
-    fault.kind = op == driver_cases::Op::kShortReply    ? PalmlinkFault::Kind::kShortReply
-                 : op == driver_cases::Op::kReportBytes ? PalmlinkFault::Kind::kReportBytes
-                 : op == driver_cases::Op::kCompleteAtOnce ? PalmlinkFault::Kind::kCompleteAtOnce
+    fault.kind = op == vx::driver_cases::Op::kShortReply    ? PalmlinkFault::Kind::kShortReply
+                 : op == vx::driver_cases::Op::kReportBytes ? PalmlinkFault::Kind::kReportBytes
+                 : op == vx::driver_cases::Op::kCompleteAtOnce ? PalmlinkFault::Kind::kCompleteAtOnce
                                                            : PalmlinkFault::Kind::kFail;
     driver_->SetFault(code, fault);
   }
   int InjectTouchEvent() override { return driver_->InjectTouchEvent(); }
   int InjectTouchPoint() override { return driver_->InjectTouchPoint(); }
-  void PushMouseData(const driver_cases::Bytes& records) override {
+  void PushMouseData(const vx::driver_cases::Bytes& records) override {
     for (size_t i = 0; i + 6 <= records.size(); i += 6) {
       PalmlinkDriver::MouseRecord record;
       std::copy(records.begin() + static_cast<std::ptrdiff_t>(i), records.begin() + static_cast<std::ptrdiff_t>(i + 6),
@@ -44,7 +44,7 @@ class InProcessDriver : public driver_cases::DriverUnderTest {
       driver_->PushMouseData(record);
     }
   }
-  void SetCustomReply(uint32_t code, const driver_cases::Bytes& reply) override {
+  void SetCustomReply(uint32_t code, const vx::driver_cases::Bytes& reply) override {
     driver_->setCustomReply(code, reply);
   }
   HANDLE handle() override { return handle_; }
@@ -61,15 +61,15 @@ class InProcessDriver : public driver_cases::DriverUnderTest {
   HANDLE handle_ = nullptr;
 };
 
-class DriverCases : public ::testing::TestWithParam<driver_cases::Case> {};
+class DriverCases : public ::testing::TestWithParam<vx::driver_cases::Case> {};
 
 TEST_P(DriverCases, InProcessDriverAnswersAsTabled) {
   InProcessDriver driver;
   ASSERT_TRUE(driver.ready());
-  driver_cases::RunCase(driver, GetParam());
+  vx::driver_cases::RunCase(driver, GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DriverCases, ::testing::ValuesIn(driver_cases::Cases()),
-                         [](const ::testing::TestParamInfo<driver_cases::Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, DriverCases, ::testing::ValuesIn(vx::driver_cases::Cases()),
+                         [](const ::testing::TestParamInfo<vx::driver_cases::Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <new>
 
-namespace messages_test {
+namespace vx::messages_test {
 namespace {
 
 std::atomic<long> g_countdown{0};
@@ -37,16 +37,16 @@ void FailAllocationAfter(long n) {
 
 bool AllocationFailed() { return g_failed; }
 
-}  // namespace messages_test
+}  // namespace vx::messages_test
 
 void* operator new(std::size_t size) {
-  void* p = messages_test::Allocate(size);
+  void* p = vx::messages_test::Allocate(size);
   if (p == nullptr) throw std::bad_alloc();
   return p;
 }
 void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return messages_test::Allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return messages_test::Allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return vx::messages_test::Allocate(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return vx::messages_test::Allocate(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }

@@ -2,7 +2,7 @@
 // to show what a step does when it runs out of memory.
 #pragma once
 
-namespace messages_test {
+namespace vx::messages_test {
 
 // The N-th allocation from now (1 = the next) throws std::bad_alloc, or, for
 // the nothrow forms, returns null; 0 disarms.
@@ -10,4 +10,4 @@ void FailAllocationAfter(long n);
 // True once the armed failure has happened.
 bool AllocationFailed();
 
-}  // namespace messages_test
+}  // namespace vx::messages_test

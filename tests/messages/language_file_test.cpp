@@ -115,10 +115,10 @@ TEST_F(LanguageFile, ALoadThatRunsOutOfMemoryThrowsNothing) {
   // Allocation n fails, for every n until a load needs fewer allocations.
   for (long n = 1; n < 100000; ++n) {
     std::optional<MessageTable> table;
-    messages_test::FailAllocationAfter(n);
+    vx::messages_test::FailAllocationAfter(n);
     EXPECT_NO_THROW(table.emplace(path.c_str())) << "allocation " << n;
-    const bool failed = messages_test::AllocationFailed();
-    messages_test::FailAllocationAfter(0);
+    const bool failed = vx::messages_test::AllocationFailed();
+    vx::messages_test::FailAllocationAfter(0);
     if (!table) break;
     for (int i = 0; i < kMessageCount; ++i) {
       const CString& entry = (*table)[i];

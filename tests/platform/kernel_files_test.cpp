@@ -7,7 +7,7 @@
 
 namespace {
 
-using kernel_test::RegisteredDevice;
+using vx::kernel_test::RegisteredDevice;
 
 HANDLE Open(const std::string& path, DWORD share = 0) {
   return CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,

@@ -12,11 +12,11 @@
 
 namespace {
 
-using kernel_test::kEchoAtOnce;
-using kernel_test::kFailAtOnce;
-using kernel_test::kPending;
-using kernel_test::kReportInput;
-using kernel_test::RegisteredDevice;
+using vx::kernel_test::kEchoAtOnce;
+using vx::kernel_test::kFailAtOnce;
+using vx::kernel_test::kPending;
+using vx::kernel_test::kReportInput;
+using vx::kernel_test::RegisteredDevice;
 using Kind = vx::platform::IoRequest::Kind;
 
 class KernelIo : public ::testing::Test {
@@ -38,7 +38,7 @@ class KernelIo : public ::testing::Test {
     ov.hEvent = event_;
     return ov;
   }
-  kernel_test::ScriptedDevice& device() { return registration_.device(); }
+  vx::kernel_test::ScriptedDevice& device() { return registration_.device(); }
 
   RegisteredDevice registration_{"KernelIoTest"};
   HANDLE file_ = INVALID_HANDLE_VALUE;

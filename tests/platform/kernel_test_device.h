@@ -14,7 +14,7 @@
 #include "platform/device.h"
 #include "platform/devices.h"
 
-namespace kernel_test {
+namespace vx::kernel_test {
 
 using vx::platform::IoRequest;
 using vx::platform::IoRequestPtr;
@@ -189,4 +189,4 @@ class RegisteredDevice {
   bool registered_ = false;
 };
 
-}  // namespace kernel_test
+}  // namespace vx::kernel_test

@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-namespace tools_test {
+namespace vx::tools_test {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& arguments) {
   int out[2], err[2];
@@ -89,4 +89,4 @@ ProcessResult ChildProcess::Wait(int timeoutMs) {
   return result;
 }
 
-}  // namespace tools_test
+}  // namespace vx::tools_test

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace tools_test {
+namespace vx::tools_test {
 
 struct ProcessResult {
   int exitCode = -1;  // -1 when it did not exit by itself (killed at the time-out)
@@ -43,4 +43,4 @@ inline ProcessResult RunProgram(const std::string& program, const std::vector<st
   return child.Wait(timeoutMs);
 }
 
-}  // namespace tools_test
+}  // namespace vx::tools_test

@@ -8,7 +8,7 @@
 
 #include "child_process.h"
 
-namespace tools_test {
+namespace vx::tools_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,4 +39,4 @@ TEST(VantrixDemoTest, RunsToItsReportAndWritesItsPictures) {
 }
 
 }  // namespace
-}  // namespace tools_test
+}  // namespace vx::tools_test

@@ -21,7 +21,7 @@
 #include "child_process.h"
 #include "support/controller_fixture.h"
 
-namespace tools_test {
+namespace vx::tools_test {
 namespace {
 
 using vx::testbed::ControllerFirmware;
@@ -397,4 +397,4 @@ TEST_F(VantrixctlTest, MonitorEndsWithItsOwnCodeWhenTheLineHangsUp) {
 }
 
 }  // namespace
-}  // namespace tools_test
+}  // namespace vx::tools_test

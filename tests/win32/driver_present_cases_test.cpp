@@ -4,7 +4,7 @@
 
 namespace {
 
-class KernelDriver : public driver_cases::DriverUnderTest {
+class KernelDriver : public vx::driver_cases::DriverUnderTest {
  public:
   KernelDriver()
       : requests_(CreateFileA("\\\\.\\Palmlink", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -18,17 +18,17 @@ class KernelDriver : public driver_cases::DriverUnderTest {
   bool present() { return requests_ != nullptr && control_.present(); }
 
   void Reset() override { control_.Reset(); }
-  void SetFault(driver_cases::Op op, uint32_t code, uint32_t bytes) override {
-    const uint32_t kind = op == driver_cases::Op::kShortReply       ? PALMLINK_FAULT_SHORT_REPLY
-                          : op == driver_cases::Op::kReportBytes    ? PALMLINK_FAULT_REPORT_BYTES
-                          : op == driver_cases::Op::kCompleteAtOnce ? PALMLINK_FAULT_COMPLETE_AT_ONCE
+  void SetFault(vx::driver_cases::Op op, uint32_t code, uint32_t bytes) override {
+    const uint32_t kind = op == vx::driver_cases::Op::kShortReply       ? PALMLINK_FAULT_SHORT_REPLY
+                          : op == vx::driver_cases::Op::kReportBytes    ? PALMLINK_FAULT_REPORT_BYTES
+                          : op == vx::driver_cases::Op::kCompleteAtOnce ? PALMLINK_FAULT_COMPLETE_AT_ONCE
                                                                     : PALMLINK_FAULT_FAIL;
     control_.SetFault(code, kind, bytes);
   }
   int InjectTouchEvent() override { return control_.InjectTouchEvent(); }
   int InjectTouchPoint() override { return control_.InjectTouchPoint(); }
-  void PushMouseData(const driver_cases::Bytes& records) override { control_.PushMouseData(records); }
-  void SetCustomReply(uint32_t code, const driver_cases::Bytes& reply) override {
+  void PushMouseData(const vx::driver_cases::Bytes& records) override { control_.PushMouseData(records); }
+  void SetCustomReply(uint32_t code, const vx::driver_cases::Bytes& reply) override {
     control_.SetCustomReply(code, reply);
   }
   HANDLE handle() override { return requests_; }
@@ -38,16 +38,16 @@ class KernelDriver : public driver_cases::DriverUnderTest {
   HANDLE requests_;
 };
 
-class DriverPresentCases : public ::testing::TestWithParam<driver_cases::Case> {};
+class DriverPresentCases : public ::testing::TestWithParam<vx::driver_cases::Case> {};
 
 TEST_P(DriverPresentCases, KernelDriverAnswersAsTabled) {
   KernelDriver driver;
   if (!driver.present()) GTEST_SKIP() << "the simulated driver is not loaded";
-  driver_cases::RunCase(driver, GetParam());
+  vx::driver_cases::RunCase(driver, GetParam());
   driver.Reset();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DriverPresentCases, ::testing::ValuesIn(driver_cases::Cases()),
-                         [](const ::testing::TestParamInfo<driver_cases::Case>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Table, DriverPresentCases, ::testing::ValuesIn(vx::driver_cases::Cases()),
+                         [](const ::testing::TestParamInfo<vx::driver_cases::Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace x11_test {
+namespace vx::x11_test {
 namespace {
 
 template <class T>
@@ -209,4 +209,4 @@ vx::platform::ScreenImage Crop(const vx::platform::ScreenImage& image, const REC
   return out;
 }
 
-}  // namespace x11_test
+}  // namespace vx::x11_test

@@ -11,7 +11,7 @@
 #include "platform/framebuffer.h"
 #include "win32/types.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 
 class XClient {
  public:
@@ -64,4 +64,4 @@ size_t DifferingPixels(const vx::platform::ScreenImage& a, const vx::platform::S
 // The part AREA of IMAGE.
 vx::platform::ScreenImage Crop(const vx::platform::ScreenImage& image, const RECT& area);
 
-}  // namespace x11_test
+}  // namespace vx::x11_test

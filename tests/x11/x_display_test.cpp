@@ -7,7 +7,7 @@
 #include "Vantrix.h"
 #include "x_tool_fixture.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 namespace {
 
 constexpr COLORREF kYellow = RGB(255, 255, 0);
@@ -123,4 +123,4 @@ TEST_F(XTwoMonitors, TheToolsCoverThePrimaryMonitor) {
 }
 
 }  // namespace
-}  // namespace x11_test
+}  // namespace vx::x11_test

@@ -14,11 +14,11 @@
 #include "tools/child_process.h"
 #include "x_client.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 namespace {
 
-using tools_test::ChildProcess;
-using tools_test::ProcessResult;
+using vx::tools_test::ChildProcess;
+using vx::tools_test::ProcessResult;
 
 constexpr uint32_t kEscape = 0xFF1B;
 constexpr int kWaitMs = 10000;
@@ -131,7 +131,7 @@ TEST(DisplayPrograms, RefuseWithoutADisplayOrAPort) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (!c.withDisplay) unsetenv("DISPLAY");
-    const ProcessResult r = tools_test::RunProgram(c.program, c.arguments, kWaitMs);
+    const ProcessResult r = vx::tools_test::RunProgram(c.program, c.arguments, kWaitMs);
     if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
     EXPECT_EQ(r.exitCode, c.exitCode);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
@@ -139,4 +139,4 @@ TEST(DisplayPrograms, RefuseWithoutADisplayOrAPort) {
 }
 
 }  // namespace
-}  // namespace x11_test
+}  // namespace vx::x11_test

@@ -4,7 +4,7 @@
 
 #include "platform/screen.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 
 void XToolTest::SetUp() {
   ToolTest::SetUp();
@@ -58,4 +58,4 @@ void XToolTest::SaveScreenshot(const std::string& name) {
   EXPECT_TRUE(vx::platform::WriteImagePng(std::string(dir) + "/" + name, Shown()));
 }
 
-}  // namespace x11_test
+}  // namespace vx::x11_test

@@ -12,7 +12,7 @@
 #include "screen/tool_fixture.h"
 #include "x_client.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 
 using vx::screen_test::kDevice;
 using vx::screen_test::kDoneMessage;
@@ -51,4 +51,4 @@ class XToolTest : public vx::screen_test::ToolTest {
 // Escape as X sends it.
 constexpr uint32_t kKeysymEscape = 0xFF1B;
 
-}  // namespace x11_test
+}  // namespace vx::x11_test

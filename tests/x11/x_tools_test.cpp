@@ -11,7 +11,7 @@
 #include "screen/device_panel_parameter.h"
 #include "x_tool_fixture.h"
 
-namespace x11_test {
+namespace vx::x11_test {
 namespace {
 
 constexpr COLORREF kRed = RGB(255, 0, 0);
@@ -232,4 +232,4 @@ TEST_F(XToolTest, PivotQuartersFromPressesOnTheDisplay) {
 }
 
 }  // namespace
-}  // namespace x11_test
+}  // namespace vx::x11_test
