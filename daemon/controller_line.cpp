@@ -1,6 +1,7 @@
 #include "daemon/controller_line.h"
 
 #include "link/frame_assembler.h"
+#include "link/line_format.h"
 #include "link/touch_report.h"
 
 namespace vx::daemon {
@@ -15,20 +16,7 @@ constexpr DWORD kRetryPause = 100;
 // The controller's line: 9600 baud, 8 data bits, no parity, one stop bit, no
 // handshake; reads return with the first bytes there are.
 void SetControllerLine(HANDLE port) {
-  DCB dcb = {};
-  dcb.DCBlength = sizeof dcb;
-  GetCommState(port, &dcb);
-  dcb.BaudRate = 9600;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fParity = 0;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutxDsrFlow = 0;
-  dcb.fDtrControl = DTR_CONTROL_DISABLE;
-  dcb.fDsrSensitivity = 0;
-  dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  SetCommState(port, &dcb);
+  SetControllerLineFormat(port, 9600);
   COMMTIMEOUTS timeouts = {};
   timeouts.ReadIntervalTimeout = MAXDWORD;
   timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;

@@ -1,6 +1,7 @@
 #include "link/port.h"
 
 #include "link/comm_notification.h"
+#include "link/line_format.h"
 #include "link/scoped_lock.h"
 #include "link/touch_report.h"
 
@@ -101,20 +102,7 @@ BOOL CPort::OpenDevice(bool serialPort) {
 
 BOOL CPort::Configure() {
   if (portHandle == nullptr) return TRUE;
-  DCB dcb = {};
-  dcb.DCBlength = sizeof dcb;
-  GetCommState(portHandle, &dcb);
-  dcb.BaudRate = baudRate;
-  dcb.ByteSize = 8;
-  dcb.Parity = NOPARITY;
-  dcb.StopBits = ONESTOPBIT;
-  dcb.fParity = 0;
-  dcb.fOutxCtsFlow = 0;
-  dcb.fOutxDsrFlow = 0;
-  dcb.fDtrControl = DTR_CONTROL_DISABLE;
-  dcb.fDsrSensitivity = 0;
-  dcb.fRtsControl = RTS_CONTROL_DISABLE;
-  SetCommState(portHandle, &dcb);
+  SetControllerLineFormat(portHandle, baudRate);
   COMMTIMEOUTS timeouts = {};
   GetCommTimeouts(portHandle, &timeouts);
   timeouts.ReadIntervalTimeout = 1;
