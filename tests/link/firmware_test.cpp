@@ -158,20 +158,24 @@ TEST(Firmware, FaultsOnDemand) {
 
 TEST(Firmware, LateAnswerLeavesAfterItsDelay) {
   ControllerFirmware firmware;
+  constexpr auto kDelay = 300ms;
   AnswerFault fault;
-  fault.delay = 300ms;
+  fault.delay = kDelay;
   firmware.SetFault('A', fault);
   HostLine line(firmware);
   const auto start = std::chrono::steady_clock::now();
   line.Send(Packet('A'));
   EXPECT_TRUE(line.Receive(1, 150ms).empty());
   EXPECT_EQ(line.Receive(3, 2s), Packet('A'));
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 290ms);
+  // The firmware counts the delay on this clock from the packet's arrival,
+  // after START: the span is no shorter, less a little for rounding.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, kDelay - 10ms);
 }
 
 TEST(Firmware, TouchesBecomeReportsAtTheReportRate) {
   ControllerFirmware firmware;
-  firmware.SetReportPeriod(10ms);
+  constexpr auto kPeriod = 10ms;
+  firmware.SetReportPeriod(kPeriod);
   HostLine line(firmware);
   const auto start = std::chrono::steady_clock::now();
   firmware.Touch(2047, 1, 3);
@@ -184,7 +188,8 @@ TEST(Firmware, TouchesBecomeReportsAtTheReportRate) {
   expected = Concat(expected, released);
   EXPECT_EQ(line.Receive(20), expected);
   EXPECT_EQ(firmware.ReportsSent(), 4u);
-  EXPECT_GE(std::chrono::steady_clock::now() - start, 28ms);  // 3 periods between 4 reports
+  // Three periods between four reports, less a little for rounding.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3 * kPeriod - 2ms);
 }
 
 TEST(Firmware, PacingSpacesBytesAtTheLineRate) {

@@ -22,6 +22,16 @@ using vx::testing::Attachment;
 using vx::testing::ControllerTest;
 using Clock = std::chrono::steady_clock;
 
+// How long the reader's read, or its pause after a failed one, waits
+// (link/port.cpp).
+constexpr auto kReadWait = 2s;
+// A port's destruction ends the reader's wait at once: within this, well short
+// of the 500 ms read time-out that Configure sets on the line.
+constexpr auto kStopEndsAWait = 300ms;
+// The stop event wakes a waiting reader at once: it ends within this, where
+// the flag alone waits for the current read.
+constexpr auto kStopEventEndsTheReader = 200ms;
+
 // The port class the library uses for the fixture's attachment.
 std::unique_ptr<CPort> MakePort(const vx::testing::ControllerFixture& controller) {
   if (controller.attachment() == Attachment::PnP) return std::make_unique<CPnPPort>(controller.portName().c_str());
@@ -80,8 +90,8 @@ TEST_P(PortTest, StopWakesTheWaitingReaderAtOnce) {
   const auto start = Clock::now();
   port.reset();
   const auto took = Clock::now() - start;
-  // Not the 500 ms line time-out, not the 2 s read wait.
-  EXPECT_LT(took, 300ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+  // Not the line's read time-out, not the read wait.
+  EXPECT_LT(took, kStopEndsAWait) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
 }
 
 INSTANTIATE_TEST_SUITE_P(Attachments, PortTest, ::testing::ValuesIn(vx::testing::AllAttachments()),
@@ -148,16 +158,16 @@ TEST(Port, ReaderEndsWith100OnTheStopEventAnd102OnTheFlagAlone) {
     } else {
       port.stopRequested = 1;
     }
-    // The flag alone is seen once the current read returns: 500 ms on the
-    // configured line, up to the 2 s read wait for a read issued before
-    // Configure applied the time-outs.
+    // The flag alone is seen once the current read returns: after the line's
+    // read time-out, or up to the read wait for a read issued before Configure
+    // applied the time-outs.
     ASSERT_EQ(WaitForSingleObject(port.thread, 3000), WAIT_OBJECT_0);
     DWORD code = 0;
     EXPECT_TRUE(GetExitCodeThread(port.thread, &code));
     EXPECT_EQ(code, row.code);
     EXPECT_EQ(port.threadExited.load(), 1);
     if (row.event) {
-      EXPECT_LT(Clock::now() - start, 200ms);
+      EXPECT_LT(Clock::now() - start, kStopEventEndsTheReader);
     }
   }
 }
@@ -168,13 +178,19 @@ HANDLE OpenDevice(const vx::testing::ControllerFixture& controller, DWORD flags)
                      OPEN_EXISTING, flags, nullptr);
 }
 
-// The two ways a read is given up on, and how long each takes: the
-// read's 2 s wait running out, or the stop event.
+// The two ways a read is given up on, and how long each takes: the read wait
+// running out, or the stop event, at once.
 struct GivingUp {
   bool stop;
   std::chrono::milliseconds atLeast, below;
 };
-const GivingUp kGivingUp[] = {{false, 1950ms, 2500ms}, {true, 0ms, 100ms}};
+// How late a read given up on may still return: the read wait's end, the
+// cancel and its collection.
+constexpr auto kGivenUpLate = 500ms;
+// A stop gives a read up within this.
+constexpr auto kStopGivesUpAtOnce = 100ms;
+const GivingUp kGivingUp[] = {{false, kReadWait - vx::testing::kWaitEarly, kReadWait + kGivenUpLate},
+                              {true, 0ms, kStopGivesUpAtOnce}};
 
 // A read of three bytes on PORT that is given up on as ROW says, in the time
 // it says; the read's result.
@@ -257,7 +273,7 @@ TEST(Port, AReadThatFailsOutrightIsRetriedOncePerWaitAndStopEndsTheWait) {
   EXPECT_GE(device->reads.load(), 1);
   const auto start = Clock::now();
   port.reset();
-  EXPECT_LT(Clock::now() - start, 300ms) << "the stop ends the pause";
+  EXPECT_LT(Clock::now() - start, kStopEndsAWait) << "the stop ends the pause";
   vx::platform::UnregisterDevice("VXFAILINGREAD");
 }
 

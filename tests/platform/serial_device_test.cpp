@@ -118,7 +118,8 @@ TEST_F(SerialDeviceTest, QueuedReadsAreServedInOrderAndLoseNothing) {
 }
 
 TEST_F(SerialDeviceTest, QueuedReadTimesFromWhenItStarts) {
-  SetTimeouts(0, 0, 300);
+  constexpr long kTotalMs = 300;
+  SetTimeouts(0, 0, kTotalMs);
   auto first = FakeRequest::Read(1);
   auto second = FakeRequest::Read(1);
   const auto start = Clock::now();
@@ -126,7 +127,7 @@ TEST_F(SerialDeviceTest, QueuedReadTimesFromWhenItStarts) {
   device.Submit(second);
   ASSERT_TRUE(second->WaitFor(milliseconds(2000)));
   EXPECT_TRUE(first->completed());
-  EXPECT_GE(ElapsedMs(start), 600);
+  EXPECT_GE(ElapsedMs(start), 2 * kTotalMs);  // the second read's time-out starts as the first's ends
 }
 
 // ---- cancellation -----------------------------------------------------------------

@@ -195,14 +195,15 @@ TEST_F(PtyPort, WrittenBytesReachTheFarEndUnchanged) {
 }
 
 TEST_F(PtyPort, SilentLineTimesOutAfterMultiplierTimesCountPlusConstant) {
-  SetTimeouts(1, 1, 500);
+  constexpr long kMultiplierMs = 1, kConstantMs = 500, kCount = 3;
+  SetTimeouts(1, kMultiplierMs, kConstantMs);
   const auto start = Clock::now();
-  StartRead(3);
+  StartRead(kCount);
   DWORD error = 0;
   EXPECT_EQ(FinishRead(&error), "");
   const long elapsed = ElapsedMs(start);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
-  EXPECT_GE(elapsed, 503);  // 1 ms x 3 bytes + 500 ms
+  EXPECT_GE(elapsed, kMultiplierMs * kCount + kConstantMs);
   EXPECT_LT(elapsed, vx::testing::Ms(vx::testing::kLongLate));
   RecordProperty("elapsed_ms", static_cast<int>(elapsed));
 }
@@ -250,7 +251,7 @@ TEST_F(PtyPort, PendingReadEndsAbortedOnCancelAndOnClose) {
   const auto start = Clock::now();
   port.reset();
   EXPECT_EQ(WaitForSingleObject(event.get(), 2000), WAIT_OBJECT_0);
-  EXPECT_LT(ElapsedMs(start), 1000);
+  EXPECT_LT(ElapsedMs(start), vx::testing::Ms(vx::testing::kLate));
 }
 
 TEST_F(PtyPort, ThePortIsHeldForOneOpenAtATime) {
@@ -300,7 +301,7 @@ TEST_F(PtyPort, FarEndHangingUpLeavesThePortClosable) {
   EXPECT_LT(static_cast<double>(std::clock() - cpuBefore) / CLOCKS_PER_SEC, 0.15);
   const auto start = Clock::now();
   port.reset();
-  EXPECT_LT(ElapsedMs(start), 1000);
+  EXPECT_LT(ElapsedMs(start), vx::testing::Ms(vx::testing::kLate));
 }
 
 // The far end reads nothing, so the tty's buffer fills and a big write blocks.
@@ -316,7 +317,8 @@ class BlockedWrite : public PtyPort {
 };
 
 TEST_F(BlockedWrite, WriteTotalTimeoutEndsItWithTheBytesTaken) {
-  COMMTIMEOUTS t{0, 0, 0, 0, 300};
+  constexpr long kWriteTotalMs = 300;
+  COMMTIMEOUTS t{0, 0, 0, 0, kWriteTotalMs};
   ASSERT_TRUE(SetCommTimeouts(port.get(), &t));
   const auto start = Clock::now();
   DWORD wrote = 0;
@@ -324,7 +326,7 @@ TEST_F(BlockedWrite, WriteTotalTimeoutEndsItWithTheBytesTaken) {
   const long elapsed = ElapsedMs(start);
   EXPECT_GT(wrote, 0u);
   EXPECT_LT(wrote, bulk.size());
-  EXPECT_GE(elapsed, 300);
+  EXPECT_GE(elapsed, kWriteTotalMs);
   EXPECT_LT(elapsed, vx::testing::Ms(vx::testing::kLongLate));
 }
 
@@ -350,6 +352,8 @@ TEST(TtyOpen, PathsThatAreNoTtyFailAtOnce) {
     const char* path;
     DWORD error;
   };
+  // Well before any wait on a line could end.
+  constexpr long kFailsAtOnceMs = 200;
   const Case table[] = {
       {"/nonexistent/ttyX", ERROR_FILE_NOT_FOUND},
       {"/dev/null", ERROR_FILE_NOT_FOUND},  // exists, but no tty
@@ -360,7 +364,7 @@ TEST(TtyOpen, PathsThatAreNoTtyFailAtOnce) {
     Handle port(OpenPort("\\\\.\\COM9"));
     EXPECT_FALSE(port.valid()) << c.path;
     EXPECT_EQ(GetLastError(), c.error) << c.path;
-    EXPECT_LT(ElapsedMs(start), 200) << c.path;
+    EXPECT_LT(ElapsedMs(start), kFailsAtOnceMs) << c.path;
   }
   unsetenv("VANTRIX_TTY_COM9");
 }

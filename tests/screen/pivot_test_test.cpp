@@ -9,6 +9,8 @@
 
 #include "platform/framebuffer.h"
 #include "platform/input.h"
+#include "screen/tool_window_messages.h"
+#include "support/timing.h"
 #include "tool_fixture.h"
 
 namespace vx::screen_test {
@@ -108,13 +110,17 @@ TEST_F(PivotTest, ARotationThatCannotBeReadIsNotOverwritten) {
 }
 
 TEST_F(PivotTest, ThirtyTicksWithoutAPressCloseItUnchanged) {
+  constexpr DWORD kPivotTimeoutMs = 30 * kBlinkTimerPeriod;
+  // Thirty timer ticks, each taken only when nothing else is queued, may end
+  // this much late in all on a loaded machine.
+  constexpr DWORD kTicksLateMs = 4000;
   driver->setRotation(2);
   const DWORD start = GetTickCount();
   HWND window = StartTool();
   EXPECT_TRUE(Closed(window, 12000));
   const DWORD elapsed = GetTickCount() - start;
-  EXPECT_GE(elapsed, 5000u);  // 30 ticks of 200 ms
-  EXPECT_LT(elapsed, 10000u);
+  EXPECT_GE(elapsed, kPivotTimeoutMs - vx::testing::TickMs(vx::testing::kLate));
+  EXPECT_LT(elapsed, kPivotTimeoutMs + kTicksLateMs);
   EXPECT_EQ(RotationWrites(), 0);
   EXPECT_EQ(driver->rotation(), 2u);
   EXPECT_EQ(Beeps(), 0);

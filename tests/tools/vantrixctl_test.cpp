@@ -32,6 +32,10 @@ enum Exit {
   kOk = 0, kUsage = 1, kNoSuchPort = 2, kBusy = 3, kNoAnswer = 4, kFailed = 5, kNotATty = 6, kDenied = 7, kHungUp = 8
 };
 
+// A run of the program that ends on its own (its seconds out, the line hung
+// up) has ended within this, its start-up under the sanitizers included.
+constexpr std::chrono::seconds kEndsOnItsOwnWithin{5};
+
 ProcessResult Ctl(const std::vector<std::string>& arguments, int timeoutMs = 30000) {
   return RunProgram(VANTRIXCTL_EXE, arguments, timeoutMs);
 }
@@ -296,13 +300,14 @@ TEST_F(VantrixctlTest, MonitorPrintsOneLinePerReportUntilTheCount) {
 }
 
 TEST_F(VantrixctlTest, MonitorEndsAfterItsSecondsWithoutReports) {
+  constexpr auto kMonitorTime = std::chrono::seconds(1);
   const auto start = std::chrono::steady_clock::now();
-  const ProcessResult r = Ctl({"monitor", tty(), "--seconds", "1"}, 10000);
+  const ProcessResult r = Ctl({"monitor", tty(), "--seconds", std::to_string(kMonitorTime.count())}, 10000);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(r.exitCode, kOk) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_GE(took, std::chrono::milliseconds(900));
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_GE(took, kMonitorTime - std::chrono::milliseconds(100));
+  EXPECT_LT(took, kEndsOnItsOwnWithin);
 }
 
 TEST_F(VantrixctlTest, CommandLinesFollowGetoptConventions) {
@@ -393,7 +398,7 @@ TEST_F(VantrixctlTest, MonitorEndsWithItsOwnCodeWhenTheLineHangsUp) {
   const ProcessResult r = monitor.Wait(10000);
   EXPECT_EQ(r.exitCode, kHungUp) << r.err;
   EXPECT_NE(r.err.find("hung up"), std::string::npos) << r.err;
-  EXPECT_LT(std::chrono::steady_clock::now() - closed, std::chrono::seconds(5)) << "not noticed at once";
+  EXPECT_LT(std::chrono::steady_clock::now() - closed, kEndsOnItsOwnWithin) << "not noticed at once";
 }
 
 }  // namespace

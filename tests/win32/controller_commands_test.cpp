@@ -126,8 +126,10 @@ TEST_F(Commands, MissingPortFailsAtOnce) {
   // The library reports a port that did not open as a failure here too.
   EXPECT_EQ(dll.Get<VX_FN(UpdateEEPROMControlContext)>("UpdateEEPROMControlContext")(missing, words, 1), 0);
   EXPECT_EQ(dll.Get<VX_FN(HW4PtCalibration)>("HW4PtCalibration")(missing, 1), 0);
-  // The sequences' fixed pauses (up to 300 ms each) are all there is to wait for.
-  EXPECT_LT(GetTickCount() - start, 1500u);
+  // The sequences' fixed pauses (up to 300 ms each) are all there is to wait
+  // for: no controller's time-out is waited out.
+  constexpr DWORD kFixedPausesAtMostMs = 1500;
+  EXPECT_LT(GetTickCount() - start, kFixedPausesAtMostMs);
 }
 
 }  // namespace

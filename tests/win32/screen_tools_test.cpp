@@ -10,6 +10,7 @@
 
 #include "controller_on_port.h"
 #include "message_window.h"
+#include "support/timing.h"
 
 namespace {
 
@@ -128,6 +129,7 @@ TEST_F(ScreenTools, DrawTestQuitButtonByMouse) {
 // A press anywhere answers the pivot test; left alone it times out after 30
 // ticks of 200 ms. It posts nothing either way.
 TEST_F(ScreenTools, PivotTestEndsOnAPressOrItsTimeOut) {
+  constexpr DWORD kPivotTimeoutMs = 30 * 200;
   auto pivot = dll.Get<VX_FN(DoPivotTest)>("_DoPivotTest@4");
   for (UINT press : {static_cast<UINT>(WM_LBUTTONDOWN), static_cast<UINT>(WM_RBUTTONDOWN)}) {
     ASSERT_EQ(pivot(instance), 1);
@@ -142,7 +144,7 @@ TEST_F(ScreenTools, PivotTestEndsOnAPressOrItsTimeOut) {
   ASSERT_NE(window, nullptr);
   const DWORD start = GetTickCount();
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 12000));
-  EXPECT_GE(GetTickCount() - start, 4000u);
+  EXPECT_GE(GetTickCount() - start, kPivotTimeoutMs - vx::testing::TickMs(vx::testing::kLongLate));
   EXPECT_TRUE(caller.messages().empty());
 }
 
@@ -191,6 +193,9 @@ class ScreenToolsWithTouches : public ScreenTools {
   }
 };
 
+// A calibration run's time-out: 100 ticks of 200 ms.
+constexpr DWORD kCalibrationTimeoutMs = 20000;
+
 // Four touches of 50 reports or more end the run by themselves, well before its
 // 20 s time-out; with no driver the corners cannot be stored: wParam 0.
 TEST_F(ScreenToolsWithTouches, FourPointRunEndsAfterFourAcceptedTouches) {
@@ -199,7 +204,7 @@ TEST_F(ScreenToolsWithTouches, FourPointRunEndsAfterFourAcceptedTouches) {
   const DWORD start = GetTickCount();
   ASSERT_EQ(Start("_Do4PtsCalibration@24", caller.handle()), 1);
   ASSERT_TRUE(WaitForDone(10000));
-  EXPECT_LT(GetTickCount() - start, 10000u);
+  EXPECT_LT(GetTickCount() - start, kCalibrationTimeoutMs / 2);
   const auto done = caller.Only(kDoneMessage);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].wParam, stored);  // measured; stored only when a driver is there
@@ -224,7 +229,8 @@ TEST_F(ScreenToolsWithTouches, GridRunEndsAfterTwentyFiveAcceptedTouches) {
   const DWORD start = GetTickCount();
   ASSERT_EQ(Start("_Do25PtsCalibration@24", caller.handle()), 1);
   ASSERT_TRUE(WaitForDone(30000));
-  EXPECT_LT(GetTickCount() - start, 19000u);  // ended by the touches, not by its 20 s time-out
+  // Ended by the touches, not by its time-out.
+  EXPECT_LT(GetTickCount() - start, kCalibrationTimeoutMs - vx::testing::TickMs(vx::testing::kLate));
   const auto done = caller.Only(kDoneMessage);
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].wParam, stored);
