@@ -20,7 +20,7 @@ VANTRIX_API int VANTRIX_STDCALL IsDriverOpen(void) {
 
 namespace {
 DriverReply RequestRotation(DWORD& reply) {
-  return SendDriverRequest(driver_code::kGetTouchRotation, nullptr, 0, &reply, sizeof reply);
+  return SendDriverRequest(kIoctlGetTouchRotation, nullptr, 0, &reply, sizeof reply);
 }
 
 // The pivot test's read: the whole value or nothing.
@@ -51,7 +51,7 @@ VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation) {
 VANTRIX_API int VANTRIX_CDECL SetTouchRotation(uint32_t rotation) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(driver_code::kSetTouchRotation, rotation);
+    SendDriverValue(kIoctlSetTouchRotation, rotation);
     return 1;
   });
 }

@@ -6,51 +6,48 @@
 
 #include "Win32Api.h"
 
-namespace driver_code {
-
-constexpr DWORD FromFunction(DWORD function) { return CTL_CODE(0x8000u, function, METHOD_BUFFERED, FILE_ANY_ACCESS); }
+// The driver's code for FUNCTION.
+constexpr DWORD DriverIoctl(DWORD function) { return CTL_CODE(0x8000u, function, METHOD_BUFFERED, FILE_ANY_ACCESS); }
 
 // Port hand-over
-constexpr DWORD kDisconnectCommPort = FromFunction(0x100);
-constexpr DWORD kReconnectCommPort = FromFunction(0x101);
-constexpr DWORD kAssignCommPortName = FromFunction(0x102);
-constexpr DWORD kGetConnectedCommPort = FromFunction(0x109);
-constexpr DWORD kGetConnectCommPortNameLength = FromFunction(0x110);
+constexpr DWORD kIoctlDisconnectCommPort = DriverIoctl(0x100);
+constexpr DWORD kIoctlReconnectCommPort = DriverIoctl(0x101);
+constexpr DWORD kIoctlAssignCommPortName = DriverIoctl(0x102);
+constexpr DWORD kIoctlGetConnectedCommPort = DriverIoctl(0x109);
+constexpr DWORD kIoctlGetConnectCommPortNameLength = DriverIoctl(0x110);
 // Panel parameters
-constexpr DWORD kSetDevicePanelParameter = FromFunction(0x103);
-constexpr DWORD kGetDevicePanelParameter = FromFunction(0x104);
+constexpr DWORD kIoctlSetDevicePanelParameter = DriverIoctl(0x103);
+constexpr DWORD kIoctlGetDevicePanelParameter = DriverIoctl(0x104);
 // Device instances
-constexpr DWORD kCreateDeviceInstance = FromFunction(0x107);
-constexpr DWORD kDeleteDeviceInstance = FromFunction(0x108);
-constexpr DWORD kAddPnPDeviceInstance = FromFunction(0x111);
-constexpr DWORD kRemovePnPDeviceInstance = FromFunction(0x112);
+constexpr DWORD kIoctlCreateDeviceInstance = DriverIoctl(0x107);
+constexpr DWORD kIoctlDeleteDeviceInstance = DriverIoctl(0x108);
+constexpr DWORD kIoctlAddPnPDeviceInstance = DriverIoctl(0x111);
+constexpr DWORD kIoctlRemovePnPDeviceInstance = DriverIoctl(0x112);
 // Touch settings
-constexpr DWORD kSwapAxis = FromFunction(0x115);
-constexpr DWORD kEnable25Cal = FromFunction(0x116);
-constexpr DWORD kSetTouchMouseMode = FromFunction(0x120);
-constexpr DWORD kGetTouchMouseMode = FromFunction(0x121);
-constexpr DWORD kSetTouchLanguageId = FromFunction(0x122);
-constexpr DWORD kGetTouchLanguageId = FromFunction(0x123);
-constexpr DWORD kBeep = FromFunction(0x124);
-constexpr DWORD kGetTouchFilterCoeff = FromFunction(0x125);
-constexpr DWORD kGetTouchRotation = FromFunction(0x126);
-constexpr DWORD kSetTouchRotation = FromFunction(0x127);
-constexpr DWORD kGetTouchBoundCoeff = FromFunction(0x139);
+constexpr DWORD kIoctlSwapAxis = DriverIoctl(0x115);
+constexpr DWORD kIoctlEnable25Cal = DriverIoctl(0x116);
+constexpr DWORD kIoctlSetTouchMouseMode = DriverIoctl(0x120);
+constexpr DWORD kIoctlGetTouchMouseMode = DriverIoctl(0x121);
+constexpr DWORD kIoctlSetTouchLanguageId = DriverIoctl(0x122);
+constexpr DWORD kIoctlGetTouchLanguageId = DriverIoctl(0x123);
+constexpr DWORD kIoctlBeep = DriverIoctl(0x124);
+constexpr DWORD kIoctlGetTouchFilterCoeff = DriverIoctl(0x125);
+constexpr DWORD kIoctlGetTouchRotation = DriverIoctl(0x126);
+constexpr DWORD kIoctlSetTouchRotation = DriverIoctl(0x127);
+constexpr DWORD kIoctlGetTouchBoundCoeff = DriverIoctl(0x139);
 // Monitors and sound
-constexpr DWORD kSetMultiMonitor = FromFunction(0x128);
-constexpr DWORD kGetMultiMonitor = FromFunction(0x129);
-constexpr DWORD kSetMonitorRect = FromFunction(0x130);
-constexpr DWORD kSetVirtualDesktopRect = FromFunction(0x131);
-constexpr DWORD kSetSoundInfo = FromFunction(0x136);
-constexpr DWORD kGetSoundInfo = FromFunction(0x137);
+constexpr DWORD kIoctlSetMultiMonitor = DriverIoctl(0x128);
+constexpr DWORD kIoctlGetMultiMonitor = DriverIoctl(0x129);
+constexpr DWORD kIoctlSetMonitorRect = DriverIoctl(0x130);
+constexpr DWORD kIoctlSetVirtualDesktopRect = DriverIoctl(0x131);
+constexpr DWORD kIoctlSetSoundInfo = DriverIoctl(0x136);
+constexpr DWORD kIoctlGetSoundInfo = DriverIoctl(0x137);
 // Waits and mouse data
-constexpr DWORD kStopBlockingWait = FromFunction(0x117);
-constexpr DWORD kBlockingWaitTouchEvent = FromFunction(0x119);
-constexpr DWORD kBlockingWaitTouchPoint = FromFunction(0x133);
-constexpr DWORD kStopBlockingWaitPoint = FromFunction(0x134);
-constexpr DWORD kReadMouseData = FromFunction(0x135);
+constexpr DWORD kIoctlStopBlockingWait = DriverIoctl(0x117);
+constexpr DWORD kIoctlBlockingWaitTouchEvent = DriverIoctl(0x119);
+constexpr DWORD kIoctlBlockingWaitTouchPoint = DriverIoctl(0x133);
+constexpr DWORD kIoctlStopBlockingWaitPoint = DriverIoctl(0x134);
+constexpr DWORD kIoctlReadMouseData = DriverIoctl(0x135);
 
-static_assert(kDisconnectCommPort == 0x80000400u && kGetTouchBoundCoeff == 0x800004E4u,
+static_assert(kIoctlDisconnectCommPort == 0x80000400u && kIoctlGetTouchBoundCoeff == 0x800004E4u,
               "codes span 0x80000400 to 0x800004E4");
-
-}  // namespace driver_code

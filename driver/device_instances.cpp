@@ -11,7 +11,7 @@ VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
     int32_t instance = 0;
-    DriverReply reply = SendDriverRequest(driver_code::kCreateDeviceInstance, name,
+    DriverReply reply = SendDriverRequest(kIoctlCreateDeviceInstance, name,
                                           static_cast<DWORD>(std::strlen(name)) + 1, &instance, sizeof instance);
     return reply.bytes == sizeof instance ? instance : -1;
   });
@@ -20,7 +20,7 @@ VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name) {
 VANTRIX_API int VANTRIX_STDCALL DeleteDeviceInstance(int32_t deviceInstance) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(driver_code::kDeleteDeviceInstance, static_cast<DWORD>(deviceInstance));
+    SendDriverValue(kIoctlDeleteDeviceInstance, static_cast<DWORD>(deviceInstance));
     return 1;
   });
 }
@@ -48,7 +48,7 @@ VANTRIX_API int VANTRIX_STDCALL EnumerateInstances(void* buffer, uint32_t size, 
 VANTRIX_API int VANTRIX_STDCALL AddPnPDeviceInstance(const void* record, uint32_t size, int32_t* deviceInstance) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen() || record == nullptr) return 0;
-    SendDriverRequest(driver_code::kAddPnPDeviceInstance, record, size, deviceInstance, sizeof *deviceInstance);
+    SendDriverRequest(kIoctlAddPnPDeviceInstance, record, size, deviceInstance, sizeof *deviceInstance);
     return *deviceInstance != 0 ? 1 : 0;
   });
 }
@@ -56,7 +56,7 @@ VANTRIX_API int VANTRIX_STDCALL AddPnPDeviceInstance(const void* record, uint32_
 VANTRIX_API int VANTRIX_STDCALL RemovePnPDeviceInstance(int32_t deviceInstance) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(driver_code::kRemovePnPDeviceInstance, static_cast<DWORD>(deviceInstance));
+    SendDriverValue(kIoctlRemovePnPDeviceInstance, static_cast<DWORD>(deviceInstance));
     return deviceInstance != 0 ? 1 : 0;
   });
 }

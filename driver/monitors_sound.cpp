@@ -8,31 +8,31 @@
 VANTRIX_API int VANTRIX_STDCALL GetMultiMonitor(void) {
   return Guarded([&] {
     int32_t mode = 0;
-    SendDriverRequest(driver_code::kGetMultiMonitor, nullptr, 0, &mode, sizeof mode);
+    SendDriverRequest(kIoctlGetMultiMonitor, nullptr, 0, &mode, sizeof mode);
     return mode;
   });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetMultiMonitor(uint32_t mode) {
-  return Guarded([&] { return static_cast<int>(SendDriverValue(driver_code::kSetMultiMonitor, mode).bytes); });
+  return Guarded([&] { return static_cast<int>(SendDriverValue(kIoctlSetMultiMonitor, mode).bytes); });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetMonitorRect(const MonitorRect* record) {
   return Guarded([&] {
-    return static_cast<int>(SendDriverRequest(driver_code::kSetMonitorRect, record, sizeof *record, nullptr, 0).bytes);
+    return static_cast<int>(SendDriverRequest(kIoctlSetMonitorRect, record, sizeof *record, nullptr, 0).bytes);
   });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetVirtualDesktopRect(const VirtualDesktopRect* record) {
   return Guarded([&] {
     return static_cast<int>(
-        SendDriverRequest(driver_code::kSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
+        SendDriverRequest(kIoctlSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
   });
 }
 
 VANTRIX_API int VANTRIX_STDCALL SetSoundInfo(const SoundInfo* record) {
   return Guarded([&] {
-    SendDriverRequest(driver_code::kSetSoundInfo, record, sizeof *record, nullptr, 0);
+    SendDriverRequest(kIoctlSetSoundInfo, record, sizeof *record, nullptr, 0);
     return 1;
   });
 }
@@ -41,7 +41,7 @@ VANTRIX_API int VANTRIX_STDCALL SetSoundInfo(const SoundInfo* record) {
 // gives the defaults.
 VANTRIX_API int VANTRIX_STDCALL GetSoundInfo(SoundInfo* record) {
   return Guarded([&] {
-    DriverReply reply = SendDriverRequest(driver_code::kGetSoundInfo, nullptr, 0, record, sizeof *record);
+    DriverReply reply = SendDriverRequest(kIoctlGetSoundInfo, nullptr, 0, record, sizeof *record);
     if (reply.bytes == sizeof *record) return 1;
     record->second = 50;
     record->first = 500;

@@ -14,7 +14,7 @@ static_assert(sizeof(DevicePanelParameter) == kRecordSize, "the driver exchanges
 VANTRIX_API int VANTRIX_STDCALL GetDevicePanelParameter(DevicePanelParameter* record) {
   return Guarded([&] {
     if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-    DriverReply reply = SendDriverRequest(driver_code::kGetDevicePanelParameter, record, 4, record, kRecordSize);
+    DriverReply reply = SendDriverRequest(kIoctlGetDevicePanelParameter, record, 4, record, kRecordSize);
     return reply.bytes == kRecordSize ? 1 : 0;
   });
 }
@@ -23,7 +23,7 @@ VANTRIX_API int VANTRIX_STDCALL GetDevicePanelParameter(DevicePanelParameter* re
 VANTRIX_API int VANTRIX_STDCALL SetDevicePanelParameter(const DevicePanelParameter* record) {
   return Guarded([&] {
     if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-    DriverReply reply = SendDriverRequest(driver_code::kSetDevicePanelParameter, record, kRecordSize, nullptr, 0);
+    DriverReply reply = SendDriverRequest(kIoctlSetDevicePanelParameter, record, kRecordSize, nullptr, 0);
     return reply.bytes == kRecordSize ? 1 : 0;
   });
 }

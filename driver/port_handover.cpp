@@ -13,7 +13,7 @@
 VANTRIX_API int VANTRIX_STDCALL DisConnectCommPort(int32_t device) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(driver_code::kDisconnectCommPort, static_cast<DWORD>(device));
+    SendDriverValue(kIoctlDisconnectCommPort, static_cast<DWORD>(device));
     return 1;
   });
 }
@@ -21,7 +21,7 @@ VANTRIX_API int VANTRIX_STDCALL DisConnectCommPort(int32_t device) {
 VANTRIX_API int VANTRIX_STDCALL ReConnectCommPort(int32_t device) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(driver_code::kReconnectCommPort, static_cast<DWORD>(device));
+    SendDriverValue(kIoctlReconnectCommPort, static_cast<DWORD>(device));
     return 1;
   });
 }
@@ -38,7 +38,7 @@ VANTRIX_API int VANTRIX_STDCALL AssignCommPortName(int32_t device, const char* n
     std::memcpy(record.get(), &device, 4);
     std::memcpy(record.get() + 4, &length, 4);
     std::memcpy(record.get() + 8, name, length);
-    SendDriverRequest(driver_code::kAssignCommPortName, record.get(), recordSize, nullptr, 0);
+    SendDriverRequest(kIoctlAssignCommPortName, record.get(), recordSize, nullptr, 0);
     return 1;
   });
 }
@@ -48,7 +48,7 @@ VANTRIX_API int VANTRIX_STDCALL GetConnectCommPortNameLength(int32_t device) {
     if (!DriverChannel::IsOpen()) return 0;
     int32_t length = 0;
     DriverReply reply =
-        SendDriverRequest(driver_code::kGetConnectCommPortNameLength, &device, 4, &length, sizeof length);
+        SendDriverRequest(kIoctlGetConnectCommPortNameLength, &device, 4, &length, sizeof length);
     return reply.bytes == sizeof length ? length : -1;
   });
 }
@@ -56,7 +56,7 @@ VANTRIX_API int VANTRIX_STDCALL GetConnectCommPortNameLength(int32_t device) {
 VANTRIX_API int VANTRIX_STDCALL GetConnectedCommPort(int32_t device, char* buffer, uint32_t size) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
-    DriverReply reply = SendDriverRequest(driver_code::kGetConnectedCommPort, &device, 4, buffer, size);
+    DriverReply reply = SendDriverRequest(kIoctlGetConnectedCommPort, &device, 4, buffer, size);
     // Terminate the text when there is room; a failed request leaves it empty.
     if (reply.bytes < size) buffer[reply.bytes] = '\0';
     return 1;

@@ -35,23 +35,23 @@ constexpr FilterCoefficients kDefaultFilter = {4, 4, 4, 12, 36, 1, 256, 1};
 }  // namespace
 
 VANTRIX_API int VANTRIX_CDECL SwapAxis(int32_t first, int32_t second) {
-  return Guarded([&] { return SendValuePair(driver_code::kSwapAxis, first, second); });
+  return Guarded([&] { return SendValuePair(kIoctlSwapAxis, first, second); });
 }
 
 VANTRIX_API int VANTRIX_CDECL Enable25Cal(int32_t first, int32_t second) {
-  return Guarded([&] { return SendValuePair(driver_code::kEnable25Cal, first, second); });
+  return Guarded([&] { return SendValuePair(kIoctlEnable25Cal, first, second); });
 }
 
 VANTRIX_API int VANTRIX_CDECL SetTouchMouseMode(const TouchMouseMode* record) {
   return Guarded([&] {
     if (record == nullptr || !DriverChannel::IsOpen()) return 0;
-    SendDriverRequest(driver_code::kSetTouchMouseMode, record, sizeof *record, nullptr, 0);
+    SendDriverRequest(kIoctlSetTouchMouseMode, record, sizeof *record, nullptr, 0);
     return 1;
   });
 }
 
 VANTRIX_API int VANTRIX_CDECL GetTouchMouseMode(TouchMouseMode* record) {
-  return Guarded([&] { return ReceiveWholeRecord(driver_code::kGetTouchMouseMode, record); });
+  return Guarded([&] { return ReceiveWholeRecord(kIoctlGetTouchMouseMode, record); });
 }
 
 // The driver has no such request: nothing is sent.
@@ -63,7 +63,7 @@ VANTRIX_API int VANTRIX_CDECL SetTouchBoundCoeff(const BoundCoefficients* record
 }
 
 VANTRIX_API int VANTRIX_CDECL GetTouchBoundCoeff(BoundCoefficients* record) {
-  return Guarded([&] { return ReceiveWholeRecord(driver_code::kGetTouchBoundCoeff, record); });
+  return Guarded([&] { return ReceiveWholeRecord(kIoctlGetTouchBoundCoeff, record); });
 }
 
 // Anything but a full reply gives the defaults.
@@ -71,7 +71,7 @@ VANTRIX_API int VANTRIX_CDECL GetTouchFilterCoeff(FilterCoefficients* record) {
   return Guarded([&] {
     if (record == nullptr || !DriverChannel::IsOpen()) return 0;
     FilterCoefficients reply = {};
-    DriverReply sent = SendDriverRequest(driver_code::kGetTouchFilterCoeff, nullptr, 0, &reply, sizeof reply);
+    DriverReply sent = SendDriverRequest(kIoctlGetTouchFilterCoeff, nullptr, 0, &reply, sizeof reply);
     *record = sent.bytes == sizeof reply ? reply : kDefaultFilter;
     return 1;
   });
@@ -81,7 +81,7 @@ VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
     int32_t language = 0;
-    SendDriverRequest(driver_code::kGetTouchLanguageId, nullptr, 0, &language, sizeof language);
+    SendDriverRequest(kIoctlGetTouchLanguageId, nullptr, 0, &language, sizeof language);
     return language;
   });
 }
@@ -89,13 +89,13 @@ VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void) {
 VANTRIX_API void VANTRIX_CDECL SetTouchLanguageID(uint32_t language) {
   GuardedCall([&] {
     if (!DriverChannel::IsOpen()) return;
-    SendDriverValue(driver_code::kSetTouchLanguageId, language);
+    SendDriverValue(kIoctlSetTouchLanguageId, language);
   });
 }
 
 VANTRIX_API void VANTRIX_CDECL WIN9XBeep(void) {
   GuardedCall([&] {
     if (!DriverChannel::IsOpen()) return;
-    SendDriverRequest(driver_code::kBeep, nullptr, 0, nullptr, 0);
+    SendDriverRequest(kIoctlBeep, nullptr, 0, nullptr, 0);
   });
 }

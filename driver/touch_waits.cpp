@@ -35,23 +35,23 @@ int StopWait(DWORD code) { return SendDriverValue(code, 0).succeeded ? 1 : 0; }
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchEvent(uint32_t reserved, void* event) {
   return Guarded([&] {
     (void)reserved;
-    return BlockingWait(driver_code::kBlockingWaitTouchEvent, event);
+    return BlockingWait(kIoctlBlockingWaitTouchEvent, event);
   });
 }
 
 VANTRIX_API int VANTRIX_CDECL StopBlockingWait(void) {
-  return Guarded([&] { return StopWait(driver_code::kStopBlockingWait); });
+  return Guarded([&] { return StopWait(kIoctlStopBlockingWait); });
 }
 
 VANTRIX_API int VANTRIX_CDECL BlockingWaitTouchPointEvent(uint32_t reserved, void* event) {
   return Guarded([&] {
     (void)reserved;
-    return BlockingWait(driver_code::kBlockingWaitTouchPoint, event);
+    return BlockingWait(kIoctlBlockingWaitTouchPoint, event);
   });
 }
 
 VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void) {
-  return Guarded([&] { return StopWait(driver_code::kStopBlockingWaitPoint); });
+  return Guarded([&] { return StopWait(kIoctlStopBlockingWaitPoint); });
 }
 
 // The caller's own count receives the byte count; it is written only when the
@@ -59,7 +59,7 @@ VANTRIX_API int VANTRIX_CDECL StopBlockingWaitPoint(void) {
 VANTRIX_API int VANTRIX_CDECL ReadMouseData(MouseData* buffer, uint32_t count, uint32_t* returned) {
   return Guarded([&] {
     const DWORD capacity = count * static_cast<DWORD>(sizeof(MouseData));
-    if (!DeviceIoControl(DriverChannel::Handle(), driver_code::kReadMouseData, &count, sizeof count, buffer, capacity,
+    if (!DeviceIoControl(DriverChannel::Handle(), kIoctlReadMouseData, &count, sizeof count, buffer, capacity,
                          reinterpret_cast<LPDWORD>(returned), nullptr))
       return 0;
     if (returned != nullptr && *returned > capacity) *returned = capacity;

@@ -4,16 +4,11 @@
 
 #include <type_traits>
 
-namespace fence_detail {
-template <typename T>
-struct NotDeduced {
-  using type = T;
-};
-}  // namespace fence_detail
-
-// BODY's result, or FAILED when an exception ends it.
+// BODY's result, or FAILED when an exception ends it. The result's type is the
+// body's alone: FAILED's type takes no part in deducing it (decay_t is a
+// non-deduced context), so a FAILED of another type is converted to it.
 template <typename Body, typename Result = std::invoke_result_t<Body&>>
-Result Guarded(Body body, typename fence_detail::NotDeduced<Result>::type failed = Result()) {
+Result Guarded(Body body, std::decay_t<Result> failed = Result()) {
   try {
     return body();
   } catch (...) {
