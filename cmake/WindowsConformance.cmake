@@ -21,8 +21,10 @@ if(VANTRIX_TESTS)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   endif()
   add_executable(vantrix_platform_conformance ${VANTRIX_CONFORMANCE_SOURCES})
+  # The repository root last, for the one message pump (tools/common).
   target_include_directories(vantrix_platform_conformance PRIVATE ${VANTRIX_ROOT}/platform/include
-                                                                   ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/tests/platform)
+                                                                   ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/tests/platform
+                                                                   ${VANTRIX_ROOT})
   target_link_libraries(vantrix_platform_conformance PRIVATE gtest_main)
   target_link_options(vantrix_platform_conformance PRIVATE -static-libgcc -static-libstdc++ -static)
 endif()

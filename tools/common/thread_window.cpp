@@ -20,23 +20,4 @@ ThreadWindow::~ThreadWindow() {
   DestroyWindow(window_);
 }
 
-void DispatchQueued(const std::function<void(const MSG&)>& onEach) {
-  MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (onEach) onEach(msg);
-    DispatchMessageA(&msg);
-  }
-}
-
-bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs,
-                   const std::function<void(const MSG&)>& onEach) {
-  const DWORD start = GetTickCount();
-  for (;;) {
-    DispatchQueued(onEach);
-    if (done()) return true;
-    if (timeoutMs != INFINITE && GetTickCount() - start >= timeoutMs) return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, pollMs, QS_ALLINPUT);
-  }
-}
-
 }  // namespace vx::tools

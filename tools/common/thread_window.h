@@ -1,9 +1,7 @@
-// What the tools' message loops share: a hidden popup of the calling thread
-// whose procedure finds its owner in the window's user data, and the dispatch
-// of what is queued for this thread, now or until a condition holds.
+// A hidden popup of the calling thread whose procedure finds its owner in the
+// window's user data: the tools' receiver of notifications and reports. Their
+// message loops are tools/common/message_pump.h.
 #pragma once
-
-#include <functional>
 
 #include "Win32Api.h"
 
@@ -32,15 +30,5 @@ class ThreadWindow {
  private:
   HWND window_ = nullptr;
 };
-
-// Dispatches what is queued for this thread now; ON_EACH, when given, sees
-// every message before it is dispatched.
-void DispatchQueued(const std::function<void(const MSG&)>& onEach = nullptr);
-
-// Dispatches as DispatchQueued does until DONE() holds (true) or TIMEOUT_MS
-// pass (false; INFINITE: until DONE() alone). Between the dispatches it waits
-// for new messages, at most POLL_MS at a time.
-bool DispatchUntil(const std::function<bool()>& done, DWORD timeoutMs, DWORD pollMs,
-                   const std::function<void(const MSG&)>& onEach = nullptr);
 
 }  // namespace vx::tools

@@ -6,9 +6,14 @@
 #include <cstring>
 
 #include "platform/screen.h"
+#include "tools/common/message_pump.h"
 
 namespace vx::display_tools {
 namespace {
+
+// How often the session looks at the interrupt flag and the display's
+// connection, which change without a message.
+constexpr DWORD kSessionPollMs = 50;
 
 volatile std::sig_atomic_t g_interrupted = 0;
 
@@ -76,15 +81,15 @@ bool ToolSession::RunUntilClosed(const char* className, bool notified) {
   // port still goes back to the driver.
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
-  vx::tools::DispatchUntil(
+  vx::tools::PumpUntil(
       [&] {
         if (IsWindow(tool) && (g_interrupted != 0 || !display_->connected())) PostMessageA(tool, WM_CLOSE, 0, 0);
         return !IsWindow(tool) && (!notified || result_.has_value());
       },
-      INFINITE, 50);
+      INFINITE, nullptr, kSessionPollMs);
   if (!display_->connected()) std::fprintf(stderr, "%s: the X display went away\n", program_);
   // What the tool posted on its way out.
-  vx::tools::DispatchQueued();
+  vx::tools::PumpQueued();
   if (display_) display_->Flush(1000);
   return true;
 }

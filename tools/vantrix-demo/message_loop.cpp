@@ -5,7 +5,6 @@ namespace {
 
 constexpr char kReceiverClass[] = "VantrixDemoReceiver";
 size_t g_toolReports = 0;
-constexpr DWORD kPumpPollMs = 5;
 
 void CountToolReport(const MSG& msg) {
   if (msg.message == kToolReportMessage) ++g_toolReports;
@@ -38,15 +37,13 @@ LRESULT CALLBACK Receiver::Procedure(HWND window, UINT message, WPARAM wParam, L
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-void PumpQueued() { vx::tools::DispatchQueued(CountToolReport); }
+void PumpQueued() { vx::tools::PumpQueued(CountToolReport); }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  return vx::tools::DispatchUntil(done, static_cast<DWORD>(timeoutMs), kPumpPollMs, CountToolReport);
+  return vx::tools::PumpUntil(done, static_cast<DWORD>(timeoutMs), CountToolReport);
 }
 
-void PumpFor(int ms) {
-  PumpUntil([] { return false; }, ms);
-}
+void PumpFor(int ms) { vx::tools::PumpFor(static_cast<DWORD>(ms), CountToolReport); }
 
 size_t ToolReportsDispatched() { return g_toolReports; }
 

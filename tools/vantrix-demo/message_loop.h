@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Win32Api.h"
+#include "tools/common/message_pump.h"
 #include "tools/common/thread_window.h"
 #include "tools/common/touch_report_message.h"
 

@@ -9,6 +9,7 @@
 #include "Win32Api.h"
 #include "commands.h"
 #include "host.h"
+#include "tools/common/message_pump.h"
 #include "tools/common/thread_window.h"
 #include "tools/common/touch_report_message.h"
 
@@ -17,7 +18,9 @@ namespace {
 
 constexpr UINT kReportMessage = WM_USER + 1;
 constexpr char kWindowClass[] = "VantrixctlMonitor";
-constexpr int kPollMs = 50;
+// How often the monitor looks at the line and the stop flag, which change
+// without a message.
+constexpr DWORD kPollMs = 50;
 
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set from a signal handler");
@@ -95,12 +98,12 @@ ExitCode RunMonitor(const std::string& port, const std::string& portName, const 
   const DWORD limitMs = options.seconds != 0 ? static_cast<DWORD>(options.seconds * 1000) : INFINITE;
   LineWatch line(portName);
   bool hungUp = false;
-  vx::tools::DispatchUntil(
+  vx::tools::PumpUntil(
       [&] {
         hungUp = line.HungUp();
         return hungUp || g_stop || (options.count != 0 && printed.reports >= options.count);
       },
-      limitMs, kPollMs);
+      limitMs, nullptr, kPollMs);
   UnRegisterCommNotification(working.key(), window.get());
   std::fprintf(stderr, "vantrixctl: %lu reports\n", printed.reports);
   if (hungUp) {
