@@ -81,7 +81,8 @@ set(VANTRIX_TESTBED_SOURCES ${VANTRIX_TESTBED_ATTACH_SOURCES} ${VANTRIX_TESTBED_
     ${VANTRIX_TESTBED_DRIVER_SOURCES} ${VANTRIX_TESTBED_PANEL_SOURCES})
 # The driver's request core (C), shared by the in-process driver and vantrixd.
 add_library(vantrix_driver_core STATIC ${VANTRIX_DRIVER_CORE_SOURCES})
-target_include_directories(vantrix_driver_core PUBLIC ${VANTRIX_ROOT})
+# The core takes CTL_CODE from the platform's Win32 API.
+target_include_directories(vantrix_driver_core PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/platform/include)
 add_library(vantrix_testbed SHARED ${VANTRIX_TESTBED_SOURCES})
 target_include_directories(vantrix_testbed PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/include)
 target_link_libraries(vantrix_testbed PUBLIC vantrix_platform PRIVATE vantrix_driver_core)

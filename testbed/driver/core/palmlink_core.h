@@ -10,12 +10,22 @@
 
 #include <stdint.h>
 
+/* CTL_CODE as the Win32 API defines it: on Windows the toolchain's
+ * <devioctl.h>, which kernel-mode drivers and programs may both include (the
+ * kernel-mode driver's TUs hold <ddk/wdm.h> besides, <windows.h> could not
+ * be); elsewhere the platform's Win32 API. */
+#ifdef _WIN32
+#include <devioctl.h>
+#else
+#include "Win32Api.h"
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* CTL_CODE(0x8000, function, METHOD_BUFFERED, FILE_ANY_ACCESS). */
-#define PALMLINK_CODE(function) (0x80000000u | ((uint32_t)(function) << 2))
+/* The driver's code for FUNCTION: device type 0x8000, buffered, any access. */
+#define PALMLINK_CODE(function) ((uint32_t)CTL_CODE(0x8000u, (function), METHOD_BUFFERED, FILE_ANY_ACCESS))
 
 #define PALMLINK_DISCONNECT_COMM_PORT PALMLINK_CODE(0x100)
 #define PALMLINK_RECONNECT_COMM_PORT PALMLINK_CODE(0x101)
