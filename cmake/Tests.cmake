@@ -70,7 +70,7 @@ vantrix_test_suite(driver unit channel_test.cpp closed_channel_test.cpp faults_t
 vantrix_test_suite(driver_cases unit driver_cases_test.cpp)
 vantrix_test_suite(framework unit collections_test.cpp cstring_test.cpp module_state_test.cpp object_test.cpp)
 vantrix_test_suite(link unit commands_test.cpp device_counts_test.cpp firmware_test.cpp framing_test.cpp
-                   non_serial_names_test.cpp notifications_test.cpp port_test.cpp requests_test.cpp
+                   non_serial_names_test.cpp notifications_test.cpp port_test.cpp reader_barrier.cpp requests_test.cpp
                    stop_in_handlers_test.cpp test_window.cpp working_ports_test.cpp)
 vantrix_test_suite(messages unit exports_test.cpp failing_allocation.cpp ini_file_test.cpp language_file_test.cpp
                     message_table_test.cpp)

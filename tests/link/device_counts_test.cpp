@@ -3,6 +3,7 @@
 // that overstates its count leaves the port working.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -20,7 +21,8 @@ using vx::testing::Attachment;
 using Clock = std::chrono::steady_clock;
 
 // A port without a device whose reads hand out a script of chunks (at most the
-// size asked for) and report CLAIM as their count, whatever they moved.
+// size asked for) and report CLAIM as their count, whatever they moved. A read
+// after the last chunk marks that the reader has fed every chunk before it.
 class OverstatingPort : public Recording<CPort> {
  public:
   OverstatingPort(std::vector<std::vector<BYTE>> chunks, DWORD claim)
@@ -35,6 +37,7 @@ class OverstatingPort : public Recording<CPort> {
   BOOL Read(BYTE* buffer, DWORD count, DWORD* received, HANDLE) override {
     *received = 0;
     if (next_ == chunks_.size()) {
+      drained_ = true;
       // A sleep: the device has nothing more to give, as a quiet line would take time.
       Sleep(5);
       return FALSE;
@@ -44,11 +47,13 @@ class OverstatingPort : public Recording<CPort> {
     *received = claim_;
     return TRUE;
   }
+  bool drained() const { return drained_; }
 
  private:
   std::vector<std::vector<BYTE>> chunks_;
   size_t next_ = 0;
   DWORD claim_;
+  std::atomic<bool> drained_{false};
 };
 
 class OverstatedReadTest : public ::testing::TestWithParam<DWORD> {};
@@ -57,8 +62,7 @@ TEST_P(OverstatedReadTest, TheReaderFeedsNoMoreThanItsBuffer) {
   // One report in two reads; the second chunk ends in a stray byte.
   OverstatingPort port({{0x81, 0x0F, 0x7F}, {0x00, 0x01, 0x55}}, GetParam());
   ASSERT_EQ(port.Open(), TRUE);
-  vx::testing::WaitUntil([&] { return !port.Frames().empty(); }, 500);
-  std::this_thread::sleep_for(50ms);  // anything more would have arrived by now
+  ASSERT_TRUE(vx::testing::WaitUntil([&] { return port.drained(); }, 500));
   EXPECT_EQ(port.Frames(), (std::vector<std::vector<BYTE>>{{0x81, 0x0F, 0x7F, 0x00, 0x01}}));
 }
 

@@ -8,8 +8,11 @@
 
 #include "link/comm_notification.h"
 #include "link/port.h"
+#include "port_access.h"
+#include "reader_barrier.h"
 #include "support/controller_fixture.h"
 #include "support/timing.h"
+#include "support/wait_until.h"
 #include "test_window.h"
 
 namespace {
@@ -32,6 +35,10 @@ class NotificationTest : public ::testing::Test {
   }
   vx::testbed::ControllerFirmware& firmware() { return controller_.firmware(); }
   CPort& port() { return port_; }
+  // Registers a barrier's window on the port.
+  ReaderBarrier::Register OnPort() {
+    return [this](HWND window, UINT message, DWORD flags) { port_.AddNotification(window, message, flags); };
+  }
 
  private:
   vx::testing::ControllerFixture controller_;
@@ -67,12 +74,10 @@ TEST_F(NotificationTest, FlagsChooseWhatEachWindowReceives) {
   EXPECT_EQ(port().AddNotification(released.window(), kReportMessage, NOTIFY_RELEASED), TRUE);
   EXPECT_EQ(port().AddNotification(nothing.window(), kReportMessage, 0x01), TRUE);
   EXPECT_EQ(port().AddNotification(packets.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
+  ReaderBarrier barrier(OnPort());
   firmware().Touch(100, 200, 1);
   firmware().Release();
-  ASSERT_TRUE(both.WaitFor(3, 2s));
-  ASSERT_TRUE(released.WaitFor(1, 2s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(barrier.PassAndSettle(firmware(), {&both, &touching, &released, &nothing, &packets}, 2s));
 
   const WPARAM key = port().Key();
   const LPARAM at = Packed(100, 200);
@@ -83,29 +88,27 @@ TEST_F(NotificationTest, FlagsChooseWhatEachWindowReceives) {
   };
   using Pairs = std::vector<std::pair<WPARAM, LPARAM>>;
   // Touching: first the key (0x08), then the touch state (0x02); released: 0x02 only.
-  EXPECT_EQ(pairs(both.Messages()), (Pairs{{key, at}, {1, at}, {0, at}}));
-  EXPECT_EQ(pairs(touching.Messages()), (Pairs{{key, at}}));
-  EXPECT_EQ(pairs(released.Messages()), (Pairs{{key, at}}));
-  EXPECT_TRUE(nothing.Messages().empty());
-  EXPECT_TRUE(packets.Messages().empty());
+  EXPECT_EQ(pairs(both.Settled()), (Pairs{{key, at}, {1, at}, {0, at}}));
+  EXPECT_EQ(pairs(touching.Settled()), (Pairs{{key, at}}));
+  EXPECT_EQ(pairs(released.Settled()), (Pairs{{key, at}}));
+  EXPECT_TRUE(nothing.Settled().empty());
+  EXPECT_TRUE(packets.Settled().empty());
 }
 
 TEST_F(NotificationTest, PacketsAreSentWithTheirBytesAndHighLettersAreReports) {
   TestWindow packets, reports;
   port().AddNotification(packets.window(), kPacketMessage, NOTIFY_PACKET);
   port().AddNotification(reports.window(), kReportMessage, NOTIFY_REPORT);
+  ReaderBarrier barrier(OnPort());
   firmware().Inject({0x0A, 0x03, 'D', '1', '2'});
   firmware().Inject({0x0A, 0x05, 0x81, 0x0F, 0x7F, 0x00, 0x01});
-  ASSERT_TRUE(packets.WaitFor(1, 2s));
-  ASSERT_TRUE(reports.WaitFor(1, 2s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
-  const auto sent = packets.Messages();
+  ASSERT_TRUE(barrier.PassAndSettle(firmware(), {&packets, &reports}, 2s));
+  const auto sent = packets.Settled();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].wParam, 4u);
   EXPECT_EQ(sent[0].frame, (std::vector<BYTE>{'D', '1', '2', 0}));
   EXPECT_EQ(sent[0].thread, packets.threadId());
-  const auto posted = reports.Messages();
+  const auto posted = reports.Settled();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_EQ(posted[0].wParam, 1u);
   EXPECT_EQ(static_cast<DWORD>(posted[0].lParam), 0x0020FFE0u);
@@ -119,15 +122,13 @@ TEST_F(NotificationTest, WindowUnregisteringInItsHandlerDisturbsNoOneElse) {
   port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET);
   port().AddNotification(second.window(), kPacketMessage, NOTIFY_PACKET);
   port().AddNotification(third.window(), kPacketMessage, NOTIFY_PACKET);
+  ReaderBarrier barrier(OnPort());
   for (int i = 0; i < 3; ++i) firmware().Inject({0x0A, 0x01, 'A'});
-  ASSERT_TRUE(third.WaitFor(3, 3s));
-  ASSERT_TRUE(second.WaitFor(2, 3s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(leaving.Messages().size(), 1u);
+  ASSERT_TRUE(barrier.PassAndSettle(firmware(), {&leaving, &second, &third}, 3s));
+  EXPECT_EQ(leaving.Settled().size(), 1u);
   // The record after the leaving one may miss the dispatch in which it left.
-  EXPECT_GE(second.Messages().size(), 2u);
-  EXPECT_EQ(third.Messages().size(), 3u);
+  EXPECT_GE(second.Settled().size(), 2u);
+  EXPECT_EQ(third.Settled().size(), 3u);
   // Registering again from outside works as before.
   EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
 }
@@ -140,12 +141,12 @@ TEST_F(NotificationTest, RemovingAWindowRemovesEveryOneOfItsRecords) {
   EXPECT_EQ(port().AddNotification(staying.window(), kReportMessage, NOTIFY_REPORT), TRUE);
   EXPECT_EQ(port().AddNotification(staying.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
   port().RemoveNotifications(leaving.window());
+  ReaderBarrier barrier(OnPort());
   firmware().Touch(7, 8, 1);
   firmware().Inject({0x0A, 0x01, 'A'});
   ASSERT_TRUE(staying.WaitFor(2, 2s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(leaving.Messages().empty());
+  ASSERT_TRUE(barrier.PassAndSettle(firmware(), {&leaving}, 2s));
+  EXPECT_TRUE(leaving.Settled().empty());
   // Both records are gone: registering either again makes a new one.
   EXPECT_EQ(port().AddNotification(leaving.window(), kPacketMessage, NOTIFY_PACKET), TRUE);
   EXPECT_EQ(port().AddNotification(leaving.window(), kReportMessage, NOTIFY_REPORT), TRUE);
@@ -171,6 +172,8 @@ TEST(Notification, AReportToAFullQueueIsDroppedAndTheNextOneArrives) {
   port.Connect();
   ASSERT_TRUE(port.IsOpen());
   port.AddNotification(window.window(), kReportMessage, NOTIFY_REPORT);
+  // On a thread of its own: this thread's queue is full.
+  ReaderBarrier barrier([&](HWND w, UINT m, DWORD f) { port.AddNotification(w, m, f); });
   constexpr UINT kFiller = WM_USER + 1;
   int posted = 0;
   while (posted < 20000 && PostMessageA(window.window(), kFiller, 0, 0)) ++posted;
@@ -184,16 +187,14 @@ TEST(Notification, AReportToAFullQueueIsDroppedAndTheNextOneArrives) {
     for (const auto& m : window.Messages()) n += m.message == kReportMessage;
     return n;
   };
+  // Past the barrier, the reader has made its posts of the report: the pump
+  // of this thread's queue then handles whatever they queued.
   controller.firmware().Touch(1, 1, 1);
-  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(barrier.Pass(controller.firmware(), 1s));
   pump();
   EXPECT_EQ(reports(), 0u) << "lost: the queue was full";
   controller.firmware().Touch(2, 2, 1);
-  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(barrier.Pass(controller.firmware(), 1s));
   pump();
   EXPECT_EQ(reports(), 1u);
 }
@@ -201,13 +202,14 @@ TEST(Notification, AReportToAFullQueueIsDroppedAndTheNextOneArrives) {
 TEST(Notification, StopWhileTheReaderSendsToTheStoppingThreadDoesNotHang) {
   vx::testing::ControllerFixture controller(Attachment::Serial);
   TestWindow window(TestWindow::Owner::CallingThread);
-  auto port = std::make_unique<CPort>(controller.portName().c_str(), 9600);
+  auto port = std::make_unique<Exposed<CPort>>(controller.portName().c_str(), 9600);
   port->Connect();
   ASSERT_TRUE(port->IsOpen());
   port->AddNotification(window.window(), kPacketMessage, NOTIFY_PACKET);
   controller.firmware().Inject({0x0A, 0x01, 'A'});
-  ASSERT_TRUE(controller.firmware().WaitIdle(1s));
-  std::this_thread::sleep_for(100ms);  // the reader now waits in SendMessageA for this thread
+  // The reader announces its send to a thread before it makes it, and waits
+  // from then on: this thread handles no message until the stop.
+  ASSERT_TRUE(vx::testing::WaitUntil([&] { return static_cast<DWORD>(port->readerSend) == GetCurrentThreadId(); }));
   EXPECT_TRUE(window.Messages().empty()) << "this thread has not handled messages yet";
   const auto start = Clock::now();
   port.reset();

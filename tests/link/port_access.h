@@ -15,6 +15,7 @@ struct Exposed : Base {
   ~Exposed() override { this->Close(); }
   using Base::awaitedCommand;
   using Base::portHandle;
+  using Base::readerSend;
   using Base::responseBytes;
   using Base::responseEvent;
   using Base::responseLength;

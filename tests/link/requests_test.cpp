@@ -4,13 +4,14 @@
 
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "link/pnp_port.h"
 #include "link/ps2_port.h"
 #include "port_access.h"
+#include "reader_barrier.h"
 #include "support/controller_fixture.h"
 #include "support/timing.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -111,11 +112,16 @@ TEST_P(RequestTest, LateAnswerFailsTheRequestAndIsStillDispatched) {
   const auto took = Clock::now() - start;
   EXPECT_GE(took, 1500ms - vx::testing::kWaitEarly);
   EXPECT_LT(took, 1500ms + vx::testing::kLate);
+  // The barrier follows the late answer: once it is dispatched, so is all before it.
   ASSERT_TRUE(firmware().WaitIdle(2s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
+  firmware().Inject(BarrierPacket());
   WithRecording([](auto& p) {
-    const auto frames = p.Frames();
+    ASSERT_TRUE(vx::testing::WaitUntil([&] {
+      const auto frames = p.Frames();
+      return !frames.empty() && frames.back() == BarrierFrame();
+    }));
+    auto frames = p.Frames();
+    frames.pop_back();
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(frames[0], (std::vector<BYTE>{'A', 0}));
     EXPECT_EQ(p.responseLength, 0u) << "a late answer is not stored";
@@ -144,7 +150,7 @@ TEST(Request, ProbeOnAClosedPortReturnsAtOnceAndSendsNothing) {
   CPort port(controller.portName().c_str(), 9600);  // not connected
   const auto start = Clock::now();
   EXPECT_EQ(port.Probe(), FALSE);
-  EXPECT_LT(Clock::now() - start, 500ms);  // not the 1.5 s wait for an answer
+  EXPECT_LT(Clock::now() - start, vx::testing::kUnwaitedLate);  // not the 1.5 s wait for an answer
   EXPECT_TRUE(controller.firmware().ReceivedBytes().empty());
 }
 

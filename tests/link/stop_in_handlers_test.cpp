@@ -99,7 +99,10 @@ TEST(StopInHandlers, ACommandFromAPacketHandlerLeavesThatPacketsFrameIntact) {
     const BYTE* frame = reinterpret_cast<const BYTE*>(message.lParam);
     before.assign(frame, frame + message.wParam);
     probed = IsControllerOnCommPort(other.portName().c_str());
-    std::this_thread::sleep_for(100ms);  // time for a released reader to read on
+    // A sleep: a reader that the probe wrongly released would read on and
+    // overwrite this frame meanwhile; a sound one waits for this handler, so
+    // nothing can mark the end of the time it is given.
+    std::this_thread::sleep_for(100ms);
     after.assign(frame, frame + message.wParam);
   });
   ASSERT_EQ(RegisterCommNotification(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);

@@ -11,6 +11,7 @@
 #include "Vantrix.h"
 #include "link/working_port_registry.h"
 #include "platform/kernel_stats.h"
+#include "reader_barrier.h"
 #include "support/controller_fixture.h"
 #include "support/wait_until.h"
 #include "test_window.h"
@@ -57,11 +58,10 @@ TEST_P(WorkingPortTest, RegisteredWindowsHearReportsWithThePortsKey) {
   EXPECT_EQ(window.Messages()[0].lParam, static_cast<LPARAM>(3 * 32 | (4 * 32) << 16));
 
   EXPECT_EQ(UnRegisterCommNotification(key, window.window()), 1);
+  ReaderBarrier barrier([key](HWND w, UINT m, DWORD f) { RegisterCommNotification(key, w, m, f); });
   firmware().Touch(3, 4, 1);
-  ASSERT_TRUE(firmware().WaitIdle(1s));
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(window.Messages().size(), 1u);
+  ASSERT_TRUE(barrier.PassAndSettle(firmware(), {&window}, 1s));
+  EXPECT_EQ(window.Settled().size(), 1u);
 
   EXPECT_EQ(CloseWorkingCommPort(key), 1);
   EXPECT_EQ(RegisterCommNotification(key, window.window(), kMessage, VANTRIX_NOTIFY_REPORT), 0);
@@ -166,7 +166,9 @@ TEST(WorkingPort, DestroyingTheRegistryWhileAHandlerCallsIntoItDoesNotHang) {
   WorkingPortRegistry* target = registry.get();
   TestWindow window(TestWindow::Owner::OwnThread, [&](TestWindow& self, const TestWindow::Message&) {
     entered = true;
-    std::this_thread::sleep_for(200ms);  // the registry is being destroyed meanwhile
+    // A sleep: the registry's destruction, on the test's thread, is to be under
+    // way when this handler calls into it, and shows no sign of being so.
+    std::this_thread::sleep_for(200ms);
     registered = target->Register(key, self.window(), kMessage, VANTRIX_NOTIFY_REPORT);
   });
   ASSERT_EQ(registry->Register(key, window.window(), TestWindow::kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);

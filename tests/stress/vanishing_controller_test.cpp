@@ -12,6 +12,7 @@
 #include "counting_window.h"
 #include "leftovers.h"
 #include "platform/devices.h"
+#include "support/timing.h"
 #include "testbed/attach/pty_bridge.h"
 #include "testbed/attach/serial_controller_device.h"
 #include "testbed/controller/controller_firmware.h"
@@ -24,6 +25,8 @@ using vx::testbed::ControllerFirmware;
 constexpr UINT kMessage = WM_USER + 26;
 const char kPtyPort[] = "COM391";
 const char kSerialPort[] = "COM392";
+// The touching reports OpenAndHear plays; a release follows them.
+constexpr int kHeardTouches = 10;
 
 double ProcessCpuSeconds() {
   rusage usage{};
@@ -38,7 +41,7 @@ int32_t OpenAndHear(const char* port, ControllerFirmware& firmware, CountingWind
   if (CreateWorkingCommPort(port, &key, 0) != 1) return 0;
   RegisterCommNotification(key, window.window(), kMessage, VANTRIX_NOTIFY_REPORT);
   const size_t before = window.count();
-  firmware.Touch(500, 600, 10);
+  firmware.Touch(500, 600, kHeardTouches);
   firmware.Release();
   if (!window.WaitForMoreThan(before, 2000)) {
     CloseWorkingCommPort(key);
@@ -63,7 +66,14 @@ void ExpectNoSpinFor(std::chrono::milliseconds span) {
 void ExpectClosesPromptly(int32_t key) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(CloseWorkingCommPort(key), 1);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, vx::testing::kDeadLineCloseLate);
+}
+
+// Plays a long stream of touches and returns once WINDOW has heard one of
+// them beyond the HEARD reports it had counted: the stream is running.
+bool StartStream(ControllerFirmware& firmware, CountingWindow& window, size_t heard) {
+  firmware.Touch(700, 800, 500);  // a second of touches, cut off by the caller
+  return window.WaitForMoreThan(heard, 2000);
 }
 
 TEST(VanishingController, PtyMasterClosedMidStreamThenANewOne) {
@@ -76,9 +86,7 @@ TEST(VanishingController, PtyMasterClosedMidStreamThenANewOne) {
     ASSERT_TRUE(bridge->ok());
     const int32_t key = OpenAndHear(kPtyPort, *firmware, window);
     ASSERT_NE(key, 0);
-    firmware->Touch(700, 800, 500);  // a second of touches, cut off below
-    // A sleep: the stream is running when the master end goes away.
-    std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(StartStream(*firmware, window, kHeardTouches + 1));
     bridge.reset();  // the master end goes away with the stream running
     const uint8_t probe[] = {0x0A, 0x01, 'A'};
     EXPECT_EQ(WriteWorkingCommPort(key, probe, sizeof probe), 1) << "the port is still known";
@@ -104,9 +112,7 @@ TEST(VanishingController, SerialDeviceUnregisteredMidStreamThenRestored) {
   ASSERT_TRUE(vx::platform::RegisterDevice(kSerialPort, std::make_shared<vx::testbed::SerialControllerDevice>(firmware)));
   const int32_t key = OpenAndHear(kSerialPort, *firmware, window);
   ASSERT_NE(key, 0);
-  firmware->Touch(700, 800, 500);
-  // A sleep: nothing marks the end of what may arrive; stray messages get this long to show before the count.
-  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(StartStream(*firmware, window, kHeardTouches + 1));
   ASSERT_TRUE(vx::platform::UnregisterDevice(kSerialPort));
   firmware->SetSilent(true);
   firmware->SetSink(nullptr);  // and the line goes quiet

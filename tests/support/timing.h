@@ -27,6 +27,9 @@ constexpr std::chrono::milliseconds kWaitEarly{50};
 
 // Stopping a reader that polls ends at once, within this, not after a wait.
 constexpr std::chrono::milliseconds kStopLate{150};
+// A call that must return without entering its wait for an answer (1.5 s or
+// more) ends within this.
+constexpr std::chrono::milliseconds kUnwaitedLate{500};
 // What should happen at once (a call that must not block, a close that ends a
 // wait, a few fixed pauses), or a wait at its time-out, may still be this late
 // on a loaded machine.
@@ -34,6 +37,9 @@ constexpr std::chrono::milliseconds kLate{1000};
 // Work that is bounded but not instant, or a short time-out counted from
 // before the call that sets it up, may take up to this long.
 constexpr std::chrono::milliseconds kLongLate{2000};
+// Closing a port whose line died under a running stream ends within this: its
+// reader may be in a failing read, but nothing may hang.
+constexpr std::chrono::milliseconds kDeadLineCloseLate{3000};
 
 // The same allowance in the milliseconds of GetTickCount.
 constexpr DWORD TickMs(std::chrono::milliseconds d) { return static_cast<DWORD>(d.count()); }
