@@ -49,9 +49,5 @@ VANTRIX_API int VANTRIX_CDECL GetTouchRotation(uint32_t* rotation) {
 }
 
 VANTRIX_API int VANTRIX_CDECL SetTouchRotation(uint32_t rotation) {
-  return Guarded([&] {
-    if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(kIoctlSetTouchRotation, rotation);
-    return 1;
-  });
+  return Guarded([&] { return SendValueWhenOpen(kIoctlSetTouchRotation, rotation); });
 }

@@ -18,11 +18,7 @@ VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name) {
 }
 
 VANTRIX_API int VANTRIX_STDCALL DeleteDeviceInstance(int32_t deviceInstance) {
-  return Guarded([&] {
-    if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(kIoctlDeleteDeviceInstance, static_cast<DWORD>(deviceInstance));
-    return 1;
-  });
+  return Guarded([&] { return SendValueWhenOpen(kIoctlDeleteDeviceInstance, static_cast<DWORD>(deviceInstance)); });
 }
 
 // CODE is the caller's own: the library sends it as it stands.
@@ -55,8 +51,8 @@ VANTRIX_API int VANTRIX_STDCALL AddPnPDeviceInstance(const void* record, uint32_
 
 VANTRIX_API int VANTRIX_STDCALL RemovePnPDeviceInstance(int32_t deviceInstance) {
   return Guarded([&] {
-    if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(kIoctlRemovePnPDeviceInstance, static_cast<DWORD>(deviceInstance));
-    return deviceInstance != 0 ? 1 : 0;
+    const int sent = SendValueWhenOpen(kIoctlRemovePnPDeviceInstance, static_cast<DWORD>(deviceInstance));
+    // Instance 0 is sent too, and reported as a failure.
+    return sent == 1 && deviceInstance != 0 ? 1 : 0;
   });
 }

@@ -12,3 +12,9 @@ DriverReply SendDriverRequest(DWORD code, const void* input, DWORD inputSize, vo
 DriverReply SendDriverValue(DWORD code, DWORD value) {
   return SendDriverRequest(code, &value, sizeof value, nullptr, 0);
 }
+
+int SendValueWhenOpen(DWORD code, DWORD value) {
+  if (!DriverChannel::IsOpen()) return 0;
+  SendDriverValue(code, value);
+  return 1;
+}

@@ -15,3 +15,7 @@ DriverReply SendDriverRequest(DWORD code, const void* input, DWORD inputSize, vo
 
 // Request with a single 32-bit value as input and no reply buffer.
 DriverReply SendDriverValue(DWORD code, DWORD value);
+
+// SendDriverValue when the channel is open, whatever the driver answers: 1 then,
+// 0 (nothing sent) when it is closed.
+int SendValueWhenOpen(DWORD code, DWORD value);

@@ -11,19 +11,11 @@
 #include "framework/export_fence.h"
 
 VANTRIX_API int VANTRIX_STDCALL DisConnectCommPort(int32_t device) {
-  return Guarded([&] {
-    if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(kIoctlDisconnectCommPort, static_cast<DWORD>(device));
-    return 1;
-  });
+  return Guarded([&] { return SendValueWhenOpen(kIoctlDisconnectCommPort, static_cast<DWORD>(device)); });
 }
 
 VANTRIX_API int VANTRIX_STDCALL ReConnectCommPort(int32_t device) {
-  return Guarded([&] {
-    if (!DriverChannel::IsOpen()) return 0;
-    SendDriverValue(kIoctlReconnectCommPort, static_cast<DWORD>(device));
-    return 1;
-  });
+  return Guarded([&] { return SendValueWhenOpen(kIoctlReconnectCommPort, static_cast<DWORD>(device)); });
 }
 
 // Sends a CommPortNameRecord: device, L (the name's length with its NUL), the

@@ -87,10 +87,7 @@ VANTRIX_API int VANTRIX_CDECL GetTouchLanguageID(void) {
 }
 
 VANTRIX_API void VANTRIX_CDECL SetTouchLanguageID(uint32_t language) {
-  GuardedCall([&] {
-    if (!DriverChannel::IsOpen()) return;
-    SendDriverValue(kIoctlSetTouchLanguageId, language);
-  });
+  GuardedCall([&] { SendValueWhenOpen(kIoctlSetTouchLanguageId, language); });
 }
 
 VANTRIX_API void VANTRIX_CDECL WIN9XBeep(void) {
