@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "panel_record_checks.h"
 #include "screen/calibration_mapping.h"
 #include "screen/calibration_store.h"
 
@@ -79,16 +80,7 @@ TEST(StoreGridResult, PerfectTargetsStoreZeroCorrections) {
   }
   ASSERT_EQ(StoreGridResult(panel, sx, sy, store), 1);
   const PanelRecord& r = store.record;
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(r.fourPointCorners.corner[k].x, kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.fourPointCorners.corner[k].y, kFrameCorners.corner[k].y);
-    EXPECT_EQ(r.gridCorners.corner[k].x, kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.gridCorners.corner[k].y, kFrameCorners.corner[k].y);
-  }
-  for (int n = 0; n < 25; ++n) {
-    EXPECT_EQ(r.gridDeltaX[n], 0) << n;
-    EXPECT_EQ(r.gridDeltaY[n], 0) << n;
-  }
+  vx::screen_test::ExpectFrameCornersAndNoCorrections(r);
   EXPECT_EQ(r.flags, 0xA5A5);
   EXPECT_TRUE(SameBytes(r, before, 0, 4));
   EXPECT_TRUE(SameBytes(r, before, 36, 64));

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "calibration_kinds.h"
+#include "panel_record_checks.h"
 #include "platform/framebuffer.h"
 
 namespace vx::screen_test {
@@ -41,16 +42,7 @@ TEST_F(GridCalibrationTest, TargetsOnAPerfectPanelStoreZeroCorrections) {
   EXPECT_EQ(WaitForNotification(), 1);
 
   const PanelRecord r = DriverRecord();
-  for (int k = 0; k < 4; ++k) {
-    EXPECT_EQ(r.fourPointCorners.corner[k].x, kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.fourPointCorners.corner[k].y, kFrameCorners.corner[k].y);
-    EXPECT_EQ(r.gridCorners.corner[k].x, kFrameCorners.corner[k].x);
-    EXPECT_EQ(r.gridCorners.corner[k].y, kFrameCorners.corner[k].y);
-  }
-  for (int n = 0; n < 25; ++n) {
-    EXPECT_EQ(r.gridDeltaX[n], 0) << n;
-    EXPECT_EQ(r.gridDeltaY[n], 0) << n;
-  }
+  ExpectFrameCornersAndNoCorrections(r);
   EXPECT_EQ(r.flags, record.flags | 1);
   EXPECT_EQ(std::memcmp(r.reserved36, record.reserved36, sizeof r.reserved36), 0);
   EXPECT_EQ(r.reserved66, record.reserved66);
