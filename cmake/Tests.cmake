@@ -11,10 +11,17 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 # tests/support: fixtures and helpers shared by the suites.
-vantrix_sources(VANTRIX_TEST_SUPPORT_SOURCES tests/support controller_fixture.cpp user_message_window.cpp)
+vantrix_sources(VANTRIX_TEST_SUPPORT_SOURCES tests/support controller_fixture.cpp user_message_window.cpp
+                ELSEWHERE failing_new.cpp)
 add_library(vantrix_test_support STATIC ${VANTRIX_TEST_SUPPORT_SOURCES})
 target_include_directories(vantrix_test_support PUBLIC ${VANTRIX_ROOT} ${VANTRIX_ROOT}/tests ${VANTRIX_ROOT}/include)
 target_link_libraries(vantrix_test_support PUBLIC vantrix_testbed vantrix_platform GTest::gtest)
+# A global operator new that fails on demand (tests/support/failing_new.h), for
+# the suites that show what a step does when it runs out of memory: objects,
+# so that the replacement is linked whether or not a symbol of it is used.
+vantrix_sources(VANTRIX_FAILING_NEW_SOURCES tests/support failing_new.cpp
+                ELSEWHERE controller_fixture.cpp user_message_window.cpp)
+add_library(vantrix_failing_new OBJECT ${VANTRIX_FAILING_NEW_SOURCES})
 
 # Vantrix_traced: libVantrix.so built from the same sources with the lifetime
 # trace on, for the load tests of the static objects' order.
@@ -62,7 +69,8 @@ function(vantrix_test_suite suite label)
   set(VANTRIX_PTY_LABELS "${VANTRIX_PTY_LABELS}" PARENT_SCOPE)
 endfunction()
 
-vantrix_test_suite(alloc unit failing_new.cpp locks_after_failed_allocation_test.cpp)
+vantrix_test_suite(alloc unit locks_after_failed_allocation_test.cpp)
+target_link_libraries(test_alloc PRIVATE vantrix_failing_new)
 vantrix_test_suite(daemon unit driver_cases_test.cpp options_test.cpp socket_device_test.cpp state_file_test.cpp
                    touch_test.cpp)
 vantrix_test_suite(driver unit channel_test.cpp closed_channel_test.cpp faults_test.cpp module_state_scope_test.cpp
@@ -72,8 +80,8 @@ vantrix_test_suite(framework unit collections_test.cpp cstring_test.cpp module_s
 vantrix_test_suite(link unit commands_test.cpp device_counts_test.cpp firmware_test.cpp framing_test.cpp
                    non_serial_names_test.cpp notifications_test.cpp port_test.cpp reader_barrier.cpp requests_test.cpp
                    stop_in_handlers_test.cpp test_window.cpp working_ports_test.cpp)
-vantrix_test_suite(messages unit exports_test.cpp failing_allocation.cpp ini_file_test.cpp language_file_test.cpp
-                    message_table_test.cpp)
+vantrix_test_suite(messages unit exports_test.cpp ini_file_test.cpp language_file_test.cpp message_table_test.cpp)
+target_link_libraries(test_messages PRIVATE vantrix_failing_new)
 vantrix_test_suite(platform unit gdi_lines_test.cpp gdi_log_test.cpp gdi_objects_test.cpp gdi_png_test.cpp
                    gdi_shapes_test.cpp gdi_text_test.cpp gdi_window_test.cpp kernel_files_test.cpp
                    kernel_handles_test.cpp kernel_io_bad_handles_test.cpp kernel_io_test.cpp kernel_modules_test.cpp

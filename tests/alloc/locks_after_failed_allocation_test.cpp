@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "Vantrix.h"
-#include "failing_new.h"
+#include "support/failing_new.h"
 #include "support/controller_fixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "Vantrix.h"
-#include "failing_allocation.h"
+#include "support/failing_new.h"
 #include "fixture_path.h"
 #include "messages/message_table.h"
 
@@ -115,10 +115,9 @@ TEST_F(LanguageFile, ALoadThatRunsOutOfMemoryThrowsNothing) {
   // Allocation n fails, for every n until a load needs fewer allocations.
   for (long n = 1; n < 100000; ++n) {
     std::optional<MessageTable> table;
-    vx::messages_test::FailAllocationAfter(n);
+    vx::testing::FailAllocation(static_cast<int>(n));
     EXPECT_NO_THROW(table.emplace(path.c_str())) << "allocation " << n;
-    const bool failed = vx::messages_test::AllocationFailed();
-    vx::messages_test::FailAllocationAfter(0);
+    const bool failed = vx::testing::AllocationFailed();
     if (!table) break;
     for (int i = 0; i < kMessageCount; ++i) {
       const CString& entry = (*table)[i];
