@@ -42,9 +42,12 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
   DWORD bytes = 0;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    requests_.push_back(Request{code, Bytes(in, in + inSize), std::chrono::steady_clock::now()});
-    ++requestCounts_[code];
-    if (failing_.count(code)) {
+    if (code >= kOpenContext && code <= kWriteBytes) {
+      ++knownCounts_[code - kOpenContext];
+    } else {
+      ++otherCounts_[code];
+    }
+    if (!failing_.empty() && failing_.count(code) != 0) {
       error = ERROR_GEN_FAILURE;
     } else if (code == kOpenContext) {
       if (request->output() == nullptr || request->outputSize() < 4) {
@@ -77,8 +80,10 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     } else {
       error = ERROR_INVALID_FUNCTION;
     }
-    auto lie = reported_.find(code);
-    if (error == ERROR_SUCCESS && lie != reported_.end()) bytes = lie->second;
+    if (error == ERROR_SUCCESS && !reported_.empty()) {
+      auto lie = reported_.find(code);
+      if (lie != reported_.end()) bytes = lie->second;
+    }
   }
   if (!toSend.empty()) firmware_->HostWrite(toSend.data(), toSend.size());
   request->Complete(error, bytes);
@@ -94,15 +99,11 @@ void Ps2AuxDevice::ReportBytes(DWORD code, DWORD bytes) {
   reported_[code] = bytes;
 }
 
-std::vector<Ps2AuxDevice::Request> Ps2AuxDevice::Requests() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return requests_.Kept();
-}
-
 size_t Ps2AuxDevice::RequestCount(DWORD code) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = requestCounts_.find(code);
-  return it == requestCounts_.end() ? 0 : it->second;
+  if (code >= kOpenContext && code <= kWriteBytes) return knownCounts_[code - kOpenContext];
+  auto it = otherCounts_.find(code);
+  return it == otherCounts_.end() ? 0 : it->second;
 }
 
 std::vector<DWORD> Ps2AuxDevice::ContextsHandedOut() const {

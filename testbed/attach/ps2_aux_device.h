@@ -9,7 +9,7 @@
 // Everything else fails with ERROR_INVALID_FUNCTION.
 #pragma once
 
-#include <chrono>
+#include <array>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,12 +29,6 @@ class Ps2AuxDevice : public vx::platform::Device {
   static constexpr DWORD kReadBytes = 514;
   static constexpr DWORD kWriteBytes = 515;
 
-  struct Request {
-    DWORD code;
-    Bytes input;
-    std::chrono::steady_clock::time_point at;
-  };
-
   explicit Ps2AuxDevice(std::shared_ptr<ControllerFirmware> firmware);
   ~Ps2AuxDevice() override;
 
@@ -47,8 +41,7 @@ class Ps2AuxDevice : public vx::platform::Device {
   // Reports BYTES as the byte count of this request code from now on, whatever
   // the request moved (a device that lies about its count).
   void ReportBytes(DWORD code, DWORD bytes);
-  // Every request received (514 polls included), in order.
-  std::vector<Request> Requests() const;
+  // The number of requests received with this code (514 polls included).
   size_t RequestCount(DWORD code) const;
   // Contexts handed out by 512 and given back by 513.
   std::vector<DWORD> ContextsHandedOut() const;
@@ -63,9 +56,11 @@ class Ps2AuxDevice : public vx::platform::Device {
   Bytes pending_;
   std::set<DWORD> failing_;
   std::map<DWORD, DWORD> reported_;
-  // The most recent requests and contexts; the counts cover them all.
-  BoundedLog<Request> requests_{4096};
-  std::map<DWORD, size_t> requestCounts_;
+  // An idle port polls 200 times a second, so a request costs no more than a
+  // count: the four codes are counted in place, any other code in the map.
+  std::array<size_t, 4> knownCounts_{};
+  std::map<DWORD, size_t> otherCounts_;
+  // The most recent contexts.
   BoundedLog<DWORD> handedOut_{1024};
   BoundedLog<DWORD> returned_{1024};
   DWORD nextContext_ = 0x5A000001;
