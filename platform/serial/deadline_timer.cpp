@@ -26,4 +26,11 @@ void DeadlineTimer::Acknowledge() {
   armed_.reset();
 }
 
+void DeadlineTimer::Disarm() {
+  if (!armed_ || !fd_) return;
+  const itimerspec off{};
+  timerfd_settime(fd_.get(), 0, &off, nullptr);
+  armed_.reset();
+}
+
 }  // namespace vx::platform

@@ -28,6 +28,8 @@ class DeadlineTimer {
   void Set(std::optional<Clock::time_point> when);
   // Takes a passed expiry out of the descriptor, so that poll sleeps again.
   void Acknowledge();
+  // Cancels the expiry set last, if it has not passed.
+  void Disarm();
 
  private:
   UniqueFd fd_;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <deque>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "serial/deadline_timer.h"
@@ -71,6 +72,7 @@ struct SerialDevice::PendingRead {
   DWORD wanted = 0;
   DWORD taken = 0;
   bool started = false;
+  Clock::time_point startedAt;
   ReadTimeouts timeouts;
   Clock::time_point totalDeadline;
   Clock::time_point lastByte;
@@ -118,64 +120,95 @@ struct SerialDevice::Core {
     for (const Completion& c : done) c.request->Complete(c.error, c.bytes);
   }
 
-  // Serves the reads in order from the receive buffer; those that end now are
-  // removed and added to OUT. Then sets the timer for the next read's deadline.
+  // Serves the reads in order from the receive buffer, as at NOW (the time the
+  // buffered bytes arrived; the clock's time when nothing arrived); those that
+  // end are removed and added to OUT. Then sets the timer for the next read's
+  // deadline. A read whose deadline passed before NOW ended then, however late
+  // its watcher woke: bytes that arrived since go to the read after it, which
+  // starts when that one ended.
   void ServeLocked(Clock::time_point now, Completions& out) {
+    Clock::time_point startAt = now;
     while (!reads.empty()) {
       PendingRead& read = *reads.front();
       if (!read.started) {
         read.started = true;
+        read.startedAt = startAt;
         read.timeouts = ReadTimeouts::For(timeouts, read.wanted);
-        if (read.timeouts.total) read.totalDeadline = now + *read.timeouts.total;
+        if (read.timeouts.total) read.totalDeadline = startAt + *read.timeouts.total;
+      }
+      if (std::optional<Clock::time_point> passed = DeadlinePassed(read, now)) {
+        out.push_back({read.request, ERROR_SUCCESS, read.taken});
+        reads.pop_front();
+        startAt = *passed;
+        continue;
       }
       DWORD moved = static_cast<DWORD>(std::min<size_t>(received.size(), read.wanted - read.taken));
       if (moved != 0) {
         std::copy_n(received.begin(), moved, read.buffer + read.taken);
         received.erase(received.begin(), received.begin() + moved);
         read.taken += moved;
-        read.lastByte = now;
+        // Bytes that were there before the read started count from its start.
+        read.lastByte = std::max(now, read.startedAt);
       }
-      if (!ReadEnds(read, now)) break;
+      if (!EndsWithoutClock(read)) break;
       out.push_back({read.request, ERROR_SUCCESS, read.taken});
       reads.pop_front();
+      startAt = now;
     }
     timer.Set(NextDeadlineLocked());
   }
 
-  // Whether READ ends now; a read that only the clock ends is counted.
-  static bool ReadEnds(const PendingRead& read, Clock::time_point now) {
+  // Whether READ ends on what it holds, whatever the time: all its bytes, or a
+  // mode that returns with what there is.
+  static bool EndsWithoutClock(const PendingRead& read) {
     if (read.taken == read.wanted) return true;
-    const ReadTimeouts& t = read.timeouts;
-    switch (t.mode) {
-      case ReadTimeouts::Mode::WaitForAll:
-        return false;
+    switch (read.timeouts.mode) {
       case ReadTimeouts::Mode::ReturnAtOnce:
         return true;
       case ReadTimeouts::Mode::WaitForAny:
-        if (read.taken != 0) return true;
-        return now >= read.totalDeadline && Counted(g_endedByTotal);
+        return read.taken != 0;
+      case ReadTimeouts::Mode::WaitForAll:
       case ReadTimeouts::Mode::Timed:
-        if (t.total && now >= read.totalDeadline) return Counted(g_endedByTotal);
-        return t.interval && read.taken != 0 && now >= read.lastByte + *t.interval && Counted(g_endedByInterval);
+        return false;
     }
     return false;
   }
-  static bool Counted(std::atomic<uint64_t>& counter) {
-    counter.fetch_add(1, std::memory_order_relaxed);
-    return true;
+
+  // The deadline of READ that NOW has passed, if any (the earliest); such a
+  // read is counted as ended by the clock.
+  static std::optional<Clock::time_point> DeadlinePassed(const PendingRead& read, Clock::time_point now) {
+    if (read.taken == read.wanted) return std::nullopt;
+    std::optional<Clock::time_point> deadline = DeadlineOf(read);
+    if (!deadline || now < *deadline) return std::nullopt;
+    const bool byInterval = !(read.timeouts.total && *deadline == read.totalDeadline);
+    (byInterval ? g_endedByInterval : g_endedByTotal).fetch_add(1, std::memory_order_relaxed);
+    return deadline;
+  }
+
+  // When READ ends if no byte comes first.
+  static std::optional<Clock::time_point> DeadlineOf(const PendingRead& read) {
+    std::optional<Clock::time_point> deadline;
+    switch (read.timeouts.mode) {
+      case ReadTimeouts::Mode::WaitForAll:
+      case ReadTimeouts::Mode::ReturnAtOnce:
+        return std::nullopt;
+      case ReadTimeouts::Mode::WaitForAny:
+        return read.taken == 0 ? std::optional<Clock::time_point>(read.totalDeadline) : std::nullopt;
+      case ReadTimeouts::Mode::Timed:
+        if (read.timeouts.total) deadline = read.totalDeadline;
+        if (read.timeouts.interval && read.taken != 0) {
+          const Clock::time_point gap = read.lastByte + *read.timeouts.interval;
+          if (!deadline || gap < *deadline) deadline = gap;
+        }
+        return deadline;
+    }
+    return std::nullopt;
   }
 
   // When the read being served next needs attention without a new byte.
   std::optional<Clock::time_point> NextDeadlineLocked() const {
     if (reads.empty() || !reads.front()->started) return std::nullopt;
-    const PendingRead& read = *reads.front();
-    std::optional<Clock::time_point> deadline;
-    if (read.timeouts.total) deadline = read.totalDeadline;
-    if (read.timeouts.mode == ReadTimeouts::Mode::Timed && read.timeouts.interval && read.taken != 0) {
-      Clock::time_point gap = read.lastByte + *read.timeouts.interval;
-      if (!deadline || gap < *deadline) deadline = gap;
-    }
-    return deadline;
+    return DeadlineOf(*reads.front());
   }
 
   void AbortReadsLocked(Completions& out) {
@@ -203,7 +236,7 @@ struct SerialDevice::Core {
   }
 
   // The device's own deadline thread: sleeps until a deadline passes or the
-  // device closes.
+  // device is destroyed.
   void WatchDeadlines() {
     pollfd fds[2] = {{timer.fd(), POLLIN, 0}, {stopSignal.get(), POLLIN, 0}};
     for (;;) {
@@ -223,13 +256,17 @@ int SerialDevice::deadlineTimer() const { return core_->timer.fd(); }
 
 void SerialDevice::ExpireDeadlines() { core_->ExpireDeadlines(); }
 
+// The thread is started by the first open and kept until the device goes, so
+// that an open and a close neither start nor join a thread; closed, it sleeps
+// without waking.
 bool SerialDevice::StartDeadlineThread() {
   if (!core_->timer || !core_->stopSignal) return false;
-  if (deadlines_ != Deadlines::OwnThread) return true;
-  uint64_t stale;
-  while (read(core_->stopSignal.get(), &stale, sizeof stale) > 0) {
+  if (deadlines_ != Deadlines::OwnThread || deadlineThread_.joinable()) return true;
+  try {
+    deadlineThread_ = std::thread([core = core_] { core->WatchDeadlines(); });
+  } catch (const std::system_error&) {
+    return false;
   }
-  deadlineThread_ = std::thread([core = core_] { core->WatchDeadlines(); });
   return true;
 }
 
@@ -264,7 +301,6 @@ DWORD SerialDevice::Open(const OpenParameters& parameters) {
   core_->AbortReadsLocked(aborted);
   core_->received.clear();
   core_->Finish(lock, aborted);
-  StopDeadlineThread();
   return error;
 }
 
@@ -277,9 +313,9 @@ void SerialDevice::Close() {
     core_->open = false;
     core_->AbortReadsLocked(aborted);
     core_->received.clear();
+    core_->timer.Disarm();  // the deadline thread sleeps on until the next open
     core_->Finish(lock, aborted);
   }
-  StopDeadlineThread();
   // A write still in Transmit (possible only when Close is called directly, not
   // through the last CloseHandle) returns before the line goes away.
   core_->CancelTransmit();
@@ -373,7 +409,9 @@ void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
   request->Complete(error, sent);
 }
 
-void SerialDevice::Receive(const void* bytes, size_t count) {
+void SerialDevice::Receive(const void* bytes, size_t count) { Receive(bytes, count, Clock::now()); }
+
+void SerialDevice::Receive(const void* bytes, size_t count, Clock::time_point arrived) {
   if (count == 0 || bytes == nullptr) return;
   Completions done;
   std::unique_lock<std::mutex> lock(core_->mutex);
@@ -381,7 +419,8 @@ void SerialDevice::Receive(const void* bytes, size_t count) {
   size_t room = kReceiveBufferSize - std::min(kReceiveBufferSize, core_->received.size());
   const BYTE* first = static_cast<const BYTE*>(bytes);
   core_->received.insert(core_->received.end(), first, first + std::min(count, room));
-  core_->ServeLocked(Clock::now(), done);  // on this thread: it has the bytes
+  // On this thread, which has the bytes; never as of a time after now.
+  core_->ServeLocked(std::min(arrived, Clock::now()), done);
   core_->Finish(lock, done);
 }
 

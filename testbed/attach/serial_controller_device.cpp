@@ -5,8 +5,9 @@ namespace vx::testbed {
 SerialControllerDevice::SerialControllerDevice(std::shared_ptr<ControllerFirmware> firmware)
     : firmware_(std::move(firmware)) {
   lineMatches_ = IsControllerLine(commState());
-  firmware_->SetSink([this](const uint8_t* bytes, size_t count) {
-    if (lineMatches_) Receive(bytes, count);
+  // The read time-outs count from when the bytes reached this end of the line.
+  firmware_->SetTimedSink([this](const uint8_t* bytes, size_t count, ControllerFirmware::Clock::time_point due) {
+    if (lineMatches_) Receive(bytes, count, due);
   });
 }
 

@@ -1,5 +1,7 @@
 #include "testbed/controller/controller_firmware.h"
 
+#include <sys/prctl.h>
+
 #include <algorithm>
 
 namespace vx::testbed {
@@ -30,6 +32,14 @@ ControllerFirmware::~ControllerFirmware() {
 // ---- the line -------------------------------------------------------------------
 
 void ControllerFirmware::SetSink(Sink sink) {
+  if (!sink) {
+    SetTimedSink(nullptr);
+    return;
+  }
+  SetTimedSink([sink = std::move(sink)](const uint8_t* bytes, size_t count, Clock::time_point) { sink(bytes, count); });
+}
+
+void ControllerFirmware::SetTimedSink(TimedSink sink) {
   std::unique_lock<std::mutex> lock(mutex_);
   // A delivery in progress uses the old sink: let it finish first.
   changed_.wait(lock, [this] { return !delivering_; });
@@ -335,6 +345,10 @@ size_t ControllerFirmware::ReportsSent() const {
 // ---- the firmware's thread ----------------------------------------------------------
 
 void ControllerFirmware::Run() {
+  // Bytes and delayed answers leave when they are due: by default the kernel
+  // may wake a timed wait up to 50 us late (its timer slack), which at the line
+  // rate would make every answer late.
+  prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   std::unique_lock<std::mutex> lock(mutex_);
   while (!quit_) {
     const Clock::time_point now = Clock::now();
@@ -347,17 +361,24 @@ void ControllerFirmware::Run() {
       continue;
     }
     if (!output_.empty() && now >= output_.front().due) {
-      Bytes bytes = std::move(output_.front().bytes);
-      output_.pop_front();
-      // Everything already due leaves together.
+      // Everything already due leaves now, bytes due at one time together, each
+      // group with its due time.
+      std::vector<Pending> due;
       while (!output_.empty() && output_.front().due <= now) {
-        bytes.insert(bytes.end(), output_.front().bytes.begin(), output_.front().bytes.end());
+        if (!due.empty() && due.back().due == output_.front().due) {
+          Bytes& bytes = due.back().bytes;
+          bytes.insert(bytes.end(), output_.front().bytes.begin(), output_.front().bytes.end());
+        } else {
+          due.push_back(std::move(output_.front()));
+        }
         output_.pop_front();
       }
-      Sink sink = sink_;
+      TimedSink sink = sink_;
       delivering_ = true;
       lock.unlock();
-      if (sink) sink(bytes.data(), bytes.size());
+      if (sink) {
+        for (const Pending& group : due) sink(group.bytes.data(), group.bytes.size(), group.due);
+      }
       lock.lock();
       delivering_ = false;
       changed_.notify_all();

@@ -4,7 +4,8 @@
 // at the line rate, injects faults on demand and logs what it received.
 //
 // Output is delivered on the firmware's own thread to the sink an attachment
-// installs (never with the firmware's lock held).
+// installs (never with the firmware's lock held), with the time the bytes were
+// due on the line for a sink that wants it.
 #pragma once
 
 #include <chrono>
@@ -50,8 +51,11 @@ struct AnswerFault {
 
 class ControllerFirmware {
  public:
-  using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
   using Clock = std::chrono::steady_clock;
+  using Sink = std::function<void(const uint8_t* bytes, size_t count)>;
+  // DUE: when the bytes reached the host's end of the line; the thread that
+  // delivers them may wake a little later.
+  using TimedSink = std::function<void(const uint8_t* bytes, size_t count, Clock::time_point due)>;
 
   static constexpr int kEepromWords = 128;
   // 9600 baud, 10 bits a byte.
@@ -65,6 +69,7 @@ class ControllerFirmware {
   // ---- the line ---------------------------------------------------------------
   // Where bytes for the host go; null discards them.
   void SetSink(Sink sink);
+  void SetTimedSink(TimedSink sink);
   // Bytes the host sent.
   void HostWrite(const uint8_t* bytes, size_t count);
   // Raw bytes to the host, queued after what is already queued.
@@ -143,7 +148,7 @@ class ControllerFirmware {
   bool quit_ = false;
   bool delivering_ = false;
 
-  Sink sink_;
+  TimedSink sink_;
   bool pacing_ = false;
   Clock::time_point lineFreeAt_{};
   std::deque<Pending> output_;  // kept in due order

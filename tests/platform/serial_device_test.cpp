@@ -130,6 +130,44 @@ TEST_F(SerialDeviceTest, QueuedReadTimesFromWhenItStarts) {
   EXPECT_GE(ElapsedMs(start), 2 * kTotalMs);  // the second read's time-out starts as the first's ends
 }
 
+// A deadline passed before a late watcher (here: none) looked ends the read at
+// that deadline: the bytes that come after it belong to the next read.
+TEST(SerialDeviceLateWatcher, BytesAfterAPassedDeadlineGoToTheNextRead) {
+  struct Case {
+    const char* name;
+    COMMTIMEOUTS timeouts;
+    std::string early, late, expectedFirst;
+  };
+  const Case table[] = {
+      {"interval", {1, 1, 500, 0, 0}, "a", "bc", "a"},
+      {"total", {0, 0, 20, 0, 0}, "", "bc", ""},
+      {"total after a byte", {0, 0, 20, 0, 0}, "a", "bc", "a"},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    ScriptedSerialDevice device(platform::SerialDevice::Deadlines::Subclass);
+    ASSERT_EQ(device.Open({"COM1", GENERIC_READ | GENERIC_WRITE, 0, 0}), ERROR_SUCCESS);
+    ASSERT_EQ(device.SetCommTimeouts(c.timeouts), ERROR_SUCCESS);
+    auto first = FakeRequest::Read(3);
+    auto second = FakeRequest::Read(3);
+    device.Submit(first);
+    device.Submit(second);
+    device.Feed(c.early);
+    std::this_thread::sleep_for(milliseconds(40));  // past every deadline of the first read
+    EXPECT_FALSE(first->completed());               // nobody watched the clock
+    // Taken by the second read when it starts: it waits for all its bytes.
+    ASSERT_EQ(device.SetCommTimeouts({0, 0, 0, 0, 0}), ERROR_SUCCESS);
+    device.Feed(c.late);
+    ASSERT_TRUE(first->completed());
+    EXPECT_EQ(first->error(), static_cast<DWORD>(ERROR_SUCCESS));
+    EXPECT_EQ(first->data(), c.expectedFirst);
+    device.Feed("d");
+    ASSERT_TRUE(second->completed());
+    EXPECT_EQ(second->data(), c.late + "d");
+    device.Close();
+  }
+}
+
 // ---- cancellation -----------------------------------------------------------------
 
 enum class Abort { CancelRoutine, PurgeRxAbort, Close };

@@ -110,6 +110,10 @@ class FakeRequest : public platform::IoRequest {
 // host, written() is what the host sent.
 class ScriptedSerialDevice : public platform::SerialDevice {
  public:
+  // With Deadlines::Subclass nobody watches the deadline timer: a read's
+  // deadline is seen only when bytes arrive or a read is submitted, as by a
+  // watcher that wakes late.
+  explicit ScriptedSerialDevice(Deadlines deadlines = Deadlines::OwnThread) : SerialDevice(deadlines) {}
   void Feed(const std::string& bytes) { Receive(bytes.data(), bytes.size()); }
   std::string written() const {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -23,9 +23,11 @@
 // cancels them, or the one that watches the device's deadline timer. That
 // timer is set by whichever thread learns of a new deadline, so nobody is
 // woken just to learn it; it is watched by a thread of the device's own
-// (started at open), or by the subclass's own thread, which polls
-// deadlineTimer() along with its line. Completions are delivered in the order
-// the reads ended.
+// (started by the first open and kept while the device exists), or by the
+// subclass's own thread, which polls deadlineTimer() along with its line. A
+// read whose deadline has passed ends at its deadline, however late the
+// watcher wakes: a byte that arrives after it goes to the next read.
+// Completions are delivered in the order the reads ended.
 //
 // Writes are handed to Transmit on the submitting thread, one at a time in the
 // order they arrive, and complete when Transmit returns; a WriteFile therefore
@@ -43,6 +45,7 @@
 // at every open.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -98,6 +101,10 @@ class SerialDevice : public Device {
   // port drops them. The receive buffer holds up to kReceiveBufferSize bytes;
   // beyond that new bytes are dropped (an overrun).
   void Receive(const void* bytes, size_t count);
+  // The same for bytes that arrived on the line at ARRIVED and are delivered
+  // only now (a simulated line whose thread woke late): the read time-outs
+  // count from ARRIVED, as they would have had the bytes come in time.
+  void Receive(const void* bytes, size_t count, std::chrono::steady_clock::time_point arrived);
   static constexpr size_t kReceiveBufferSize = 1 << 20;
 
   // Sends bytes the host wrote. Called on the writing thread, never two at a
