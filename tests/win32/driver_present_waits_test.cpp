@@ -75,7 +75,8 @@ TEST_F(DriverPresentWaits, StopFromAnotherThreadEndsTheWaitNotASignalledEvent) {
     driver.ClearLog();
     WaitThread waiter(*dll, kind.wait, /*signalledBefore=*/true);
     ASSERT_TRUE(PendingWithin(driver, kind, 1));
-    // A sleep: nothing marks the end of what may arrive; a wrongly ended wait gets this long to show.
+    // A sleep: a wait that ends wrongly does so on its own thread, and a sound
+    // one does not end at all, so nothing can mark the time it is given to show.
     Sleep(200);
     EXPECT_FALSE(waiter.done()) << "the signalled event ended the wait";
     const PalmlinkTestLogEntry entry = driver.Log().front();
@@ -99,7 +100,8 @@ TEST_F(DriverPresentWaits, TouchEndsTheWaitOfItsKindOnly) {
   ASSERT_TRUE(PendingWithin(driver, kKinds[1], 1));
   EXPECT_EQ(driver.InjectTouchPoint(), 1);
   EXPECT_EQ(points.Join(2000), 1);
-  // A sleep: nothing marks the end of what may arrive; a wrongly ended wait gets this long to show.
+  // A sleep: the wait of the other kind must go on; one that ends wrongly does
+  // so on its own thread, with nothing to mark the time it is given to show.
   Sleep(100);
   EXPECT_FALSE(events.done());
   EXPECT_EQ(dll->Get<VX_FN(StopBlockingWait)>("StopBlockingWait")(), 1);

@@ -19,6 +19,8 @@ TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
   const char* port = ControllerPortName();
   HINSTANCE instance = GetModuleHandleA(nullptr);
   auto closeTool = [](const char* cls) {
+    // A pause: the tool handles its start and first messages on this thread,
+    // as it would on screen, before it is closed.
     PumpFor(50);
     HWND tool = FindWindowA(cls, nullptr);
     if (tool != nullptr) SendMessageA(tool, WM_CLOSE, 0, 0);
@@ -73,7 +75,9 @@ TEST(ProcessHandles, RepeatedCallsLeaveNoneBehind) {
     for (int round = 0; round < 3; ++round) {
       const long before = *ProcessHandleCount();
       for (int i = 0; i < 5; ++i) c.call();
-      Sleep(200);  // ended threads are gone
+      // A sleep: threads that the calls ended leave the handle list a moment
+      // after they end, with nothing to wait for.
+      Sleep(200);
       const long after = *ProcessHandleCount();
       if (after <= before) break;
       grown.push_back(after - before);

@@ -46,12 +46,25 @@ class MessageWindow {
     return found;
   }
   void Clear() { messages_.clear(); }
+  // Posts a marker to this window and handles this thread's messages until it
+  // has arrived (false after TIMEOUTMS): everything posted to the thread
+  // before it has been handled by then. The marker is not recorded.
+  bool Settle(DWORD timeoutMs = vx::testing::kPumpTimeoutMs) {
+    const size_t before = markers_;
+    if (!PostMessageA(window_, kMarkerMessage, 0, 0)) return false;
+    return vx::testing::PumpUntil([&] { return markers_ > before; }, timeoutMs);
+  }
 
  private:
   static constexpr const char* kClassName = "VantrixTestMessageWindow";
+  static constexpr UINT kMarkerMessage = WM_APP + 0x3000;
 
   static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    if (self != nullptr && message == kMarkerMessage) {
+      ++self->markers_;
+      return 0;
+    }
     if (self != nullptr && message >= WM_USER) {
       RecordedMessage recorded{message, wParam, lParam, {}};
       if (message == self->packetMessage_ && lParam != 0) {
@@ -67,6 +80,7 @@ class MessageWindow {
   UINT packetMessage_;
   HWND window_ = nullptr;
   std::vector<RecordedMessage> messages_;
+  size_t markers_ = 0;
 };
 
 // The tests' message pump (tests/support/message_pump.h).

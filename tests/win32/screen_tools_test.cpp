@@ -80,7 +80,10 @@ TEST_F(ScreenTools, EscapeAndRightButtonCancel) {
       EXPECT_TRUE(IsWindowVisible(window));
       EXPECT_TRUE(PostMessageA(window, input.message, input.wParam, ClientPoint(0.5, 0.5)));
       ASSERT_TRUE(WaitForDone(3000));
-      PumpFor(50);
+      // Once its window is gone the tool posts nothing more: what it posted is
+      // handled by the time a marker posted behind it is.
+      ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3000));
+      ASSERT_TRUE(caller.Settle());
       const auto done = caller.Only(kDoneMessage);
       ASSERT_EQ(done.size(), 1u);
       EXPECT_EQ(done[0].wParam, 0u);
@@ -99,7 +102,7 @@ TEST_F(ScreenTools, NoNotifyWindowStillCloses) {
   ASSERT_NE(window, nullptr);
   PostMessageA(window, WM_CHAR, 27, 0);
   EXPECT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3000));
-  PumpFor(50);
+  ASSERT_TRUE(caller.Settle());
   EXPECT_TRUE(caller.messages().empty());
   ExpectPortReturned();
 }

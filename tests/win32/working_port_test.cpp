@@ -2,6 +2,7 @@
 // command exports, and notifications to real windows on this thread's message
 // loop (reports posted in order, packets sent with their bytes).
 #include <string>
+#include <vector>
 
 #include "controller_on_port.h"
 #include "message_window.h"
@@ -11,6 +12,12 @@ namespace {
 constexpr UINT kReportMessage = WM_APP + 1;
 constexpr UINT kPacketMessage = WM_APP + 2;
 constexpr UINT kEdgeMessage = WM_APP + 3;
+// The barrier window's reports and packets.
+constexpr UINT kBarrierReport = WM_APP + 4;
+constexpr UINT kBarrierPacket = WM_APP + 5;
+// The probe that the barrier's answer comes from, and that answer's frame.
+const std::vector<uint8_t> kProbe{0x0A, 0x01, 'A'};
+const std::vector<unsigned char> kProbeAnswer{'A', 0};
 
 class WorkingPort : public ControllerOnPort {
  protected:
@@ -32,6 +39,22 @@ class WorkingPort : public ControllerOnPort {
   int Write(const std::vector<uint8_t>& bytes) {
     return dll.Get<VX_FN(WriteWorkingCommPort)>("WriteWorkingCommPort")(key, bytes.data(),
                                                                          static_cast<int32_t>(bytes.size()));
+  }
+  // BARRIER is a window of this thread registered last, for reports and
+  // packets. Waits until it has heard REPORTS reports in all (the touches
+  // played are over), writes a probe, waits until it has been sent the answer
+  // and settles it. By then the reader has posted or sent to every window all
+  // it read before the answer, and this thread has handled it.
+  bool PassBarrier(MessageWindow& barrier, size_t reports) {
+    if (!PumpUntil([&] { return barrier.Only(kBarrierReport).size() >= reports; }, 5000)) return false;
+    const size_t answers = barrier.Only(kBarrierPacket).size();
+    if (Write(kProbe) != 1) return false;
+    return PumpUntil([&] { return barrier.Only(kBarrierPacket).size() > answers; }) && barrier.Settle();
+  }
+  // Registers BARRIER as PassBarrier needs it.
+  bool RegisterBarrier(const MessageWindow& barrier) {
+    return Register(barrier.handle(), kBarrierReport, VANTRIX_NOTIFY_REPORT) == 1 &&
+           Register(barrier.handle(), kBarrierPacket, VANTRIX_NOTIFY_PACKET) == 1;
   }
 };
 
@@ -87,13 +110,14 @@ TEST_F(WorkingPort, ReportsArePostedInOrderAndPacketsSent) {
   EXPECT_EQ(Register(reports.handle(), kPacketMessage, VANTRIX_NOTIFY_PACKET), 1);  // another message
   EXPECT_EQ(Register(reports.handle(), kPacketMessage, VANTRIX_NOTIFY_PACKET), 0);  // the same record
   EXPECT_EQ(Register(edges.handle(), kEdgeMessage, VANTRIX_NOTIFY_TOUCHING | VANTRIX_NOTIFY_RELEASED), 1);
+  MessageWindow barrier(kBarrierPacket);
+  ASSERT_TRUE(RegisterBarrier(barrier));
 
   // A version request through the working port: its answer is a packet.
   EXPECT_EQ(Write({0x0A, 0x01, 'D'}), 1);
   EXPECT_EQ(Write(TouchScriptPacket(0, {{800, 400, 3}, {1600, 1200, 2}})), 1);
   const size_t expected = 3 + 1 + 2 + 1;
-  ASSERT_TRUE(PumpUntil([&] { return reports.Only(kReportMessage).size() >= expected; }, 5000));
-  PumpFor(100);
+  ASSERT_TRUE(PassBarrier(barrier, expected));
 
   struct Report {
     WPARAM touching;
@@ -117,7 +141,11 @@ TEST_F(WorkingPort, ReportsArePostedInOrderAndPacketsSent) {
     EXPECT_EQ(edge[i].lParam, want[i].position);
   }
 
-  const auto packets = reports.Only(kPacketMessage);
+  auto packets = reports.Only(kPacketMessage);
+  // The barrier's answer, sent to every packet window, came last.
+  ASSERT_FALSE(packets.empty());
+  EXPECT_EQ(packets.back().bytes, kProbeAnswer);
+  packets.pop_back();
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(std::string(packets[0].bytes.begin(), packets[0].bytes.end()), std::string("D1.0\0", 5));
 }
@@ -125,13 +153,15 @@ TEST_F(WorkingPort, ReportsArePostedInOrderAndPacketsSent) {
 TEST_F(WorkingPort, UnregisteredWindowsHearNothingMore) {
   MessageWindow window;
   EXPECT_EQ(Register(window.handle(), kReportMessage, VANTRIX_NOTIFY_REPORT), 1);
+  MessageWindow barrier(kBarrierPacket);
+  ASSERT_TRUE(RegisterBarrier(barrier));
   EXPECT_EQ(Write(TouchScriptPacket(0, {{1024, 1024, 2}})), 1);
   ASSERT_TRUE(PumpUntil([&] { return window.Only(kReportMessage).size() >= 3; }, 5000));
   EXPECT_EQ(dll.Get<VX_FN(UnRegisterCommNotification)>("UnRegisterCommNotification")(key, window.handle()), 1);
-  PumpFor(50);
+  ASSERT_TRUE(PassBarrier(barrier, 3));
   window.Clear();
   EXPECT_EQ(Write(TouchScriptPacket(0, {{1024, 1024, 2}})), 1);
-  PumpFor(600);
+  ASSERT_TRUE(PassBarrier(barrier, 6));
   EXPECT_TRUE(window.messages().empty());
 }
 
