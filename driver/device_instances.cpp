@@ -11,8 +11,8 @@ VANTRIX_API int VANTRIX_STDCALL CreateDeviceInstance(const char* name) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
     int32_t instance = 0;
-    DriverReply reply = SendDriverRequest(kIoctlCreateDeviceInstance, name,
-                                          static_cast<DWORD>(std::strlen(name)) + 1, &instance, sizeof instance);
+    DriverReply reply = SendDriverRequest(kIoctlCreateDeviceInstance, name, static_cast<DWORD>(std::strlen(name)) + 1,
+                                          &instance, sizeof instance);
     return reply.bytes == sizeof instance ? instance : -1;
   });
 }

@@ -25,8 +25,7 @@ VANTRIX_API int VANTRIX_STDCALL SetMonitorRect(const MonitorRect* record) {
 
 VANTRIX_API int VANTRIX_STDCALL SetVirtualDesktopRect(const VirtualDesktopRect* record) {
   return Guarded([&] {
-    return static_cast<int>(
-        SendDriverRequest(kIoctlSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
+    return static_cast<int>(SendDriverRequest(kIoctlSetVirtualDesktopRect, record, sizeof *record, nullptr, 0).bytes);
   });
 }
 

@@ -39,8 +39,7 @@ VANTRIX_API int VANTRIX_STDCALL GetConnectCommPortNameLength(int32_t device) {
   return Guarded([&] {
     if (!DriverChannel::IsOpen()) return 0;
     int32_t length = 0;
-    DriverReply reply =
-        SendDriverRequest(kIoctlGetConnectCommPortNameLength, &device, 4, &length, sizeof length);
+    DriverReply reply = SendDriverRequest(kIoctlGetConnectCommPortNameLength, &device, 4, &length, sizeof length);
     return reply.bytes == sizeof length ? length : -1;
   });
 }

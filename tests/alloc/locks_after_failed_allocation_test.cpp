@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "Vantrix.h"
-#include "support/failing_new.h"
 #include "support/controller_fixture.h"
+#include "support/failing_new.h"
 
 namespace {
 

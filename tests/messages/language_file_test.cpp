@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "Vantrix.h"
-#include "support/failing_new.h"
 #include "fixture_path.h"
 #include "messages/message_table.h"
+#include "support/failing_new.h"
 
 namespace {
 
