@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "screen/calibration_mapping.h"
@@ -13,13 +14,16 @@
 
 namespace {
 
-// A panel measured a little off the frame, as a real one is, in report units.
+// A panel measured a little off the frame, as a real one is, in raw units. With
+// a 25-point correction the four-point corners are those a later four-point
+// calibration measures through it: close to the frame.
 PanelRecord MeasuredPanel(bool grid) {
   PanelRecord panel{};
-  panel.fourPointCorners = {{{130 * 32, 95 * 32}, {1930 * 32, 110 * 32}, {1950 * 32, 1960 * 32}, {90 * 32, 1940 * 32}}};
+  panel.fourPointCorners = {{{130, 95}, {1930, 110}, {1950, 1960}, {90, 1940}}};
   panel.gridCorners = {{{120, 100}, {1935, 105}, {1948, 1955}, {95, 1950}}};
   if (grid) {
     panel.flags = PANEL_FLAG_25PT;
+    panel.fourPointCorners = {{{104, 100}, {1943, 106}, {1947, 1941}, {99, 1948}}};
     for (int i = 0; i < 25; ++i) {
       panel.gridDeltaX[i] = (i % 7) - 3;
       panel.gridDeltaY[i] = (i % 5) - 2;
@@ -35,14 +39,24 @@ std::vector<PanelPoint> Stroke() {
   return points;
 }
 
+// Reports anywhere on the panel, in report units (the whole 16-bit range a
+// report can carry), in no order a branch predictor could learn.
+std::vector<PanelPoint> RandomReports() {
+  std::mt19937 random(14);
+  std::uniform_int_distribution<int32_t> coordinate(0, 65535);
+  std::vector<PanelPoint> points(4096);
+  for (PanelPoint& p : points) p = {coordinate(random), coordinate(random)};
+  return points;
+}
+
 const EdgeStretch kStretch = {5, 5, 5, 5};
 
 void CalibratedReport(benchmark::State& state) {
   const PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
-  const auto stroke = Stroke();
+  const auto reports = RandomReports();
   size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(mapping.Calibrated(stroke[i++ & 1023], kStretch));
+    benchmark::DoNotOptimize(mapping.Calibrated(reports[i++ & 4095], kStretch));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
   state.SetLabel(state.range(0) != 0 ? "25-point correction + corners" : "corners only");

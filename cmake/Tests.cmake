@@ -90,9 +90,9 @@ vantrix_test_suite(platform unit gdi_lines_test.cpp gdi_log_test.cpp gdi_objects
                    window_input_test.cpp window_lifecycle_test.cpp window_messages_test.cpp window_paint_test.cpp
                    window_reply_test.cpp window_stacking_test.cpp window_timers_test.cpp)
 vantrix_test_suite(screen unit calibration_accuracy_test.cpp calibration_mapping_test.cpp calibration_run_test.cpp
-                   calibration_store_test.cpp draw_test_test.cpp four_point_test.cpp grid_calibration_test.cpp
-                   pivot_test_test.cpp stroke_smoothing_test.cpp tool_destroyed_test.cpp tool_fixture.cpp
-                   tool_frame_test.cpp virtual_panel_test.cpp)
+                   calibration_store_test.cpp draw_test_test.cpp exact_divisor_test.cpp four_point_test.cpp
+                   grid_calibration_test.cpp pivot_test_test.cpp stroke_smoothing_test.cpp tool_destroyed_test.cpp
+                   tool_fixture.cpp tool_frame_test.cpp virtual_panel_test.cpp)
 vantrix_test_suite(load e2e LOADS_LIBRARY language_at_load_test.cpp lifetime_order_test.cpp load_unload_test.cpp
                     thread_end_test.cpp)
 vantrix_test_suite(stress e2e concurrent_ports_test.cpp counting_window.cpp open_close_cycles_test.cpp

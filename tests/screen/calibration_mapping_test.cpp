@@ -2,7 +2,12 @@
 // far-out input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <iterator>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "screen/calibration_mapping.h"
 
@@ -77,10 +82,14 @@ TEST(MapThroughCorners, ScaledCornersDoNotOverflow) {
   }
 }
 
+struct Point64 {
+  int64_t x, y;
+};
+
 // The triangle mapping step by step, each division as written: the reference
 // that the prepared coefficients and their faster quotient must match exactly.
 // Null when the point's half has no area.
-std::optional<PanelPoint> StepByStep(int64_t X, int64_t Y, const CornerSet& c, int64_t S) {
+std::optional<Point64> StepByStep(int64_t X, int64_t Y, const CornerSet& c, int64_t S) {
   const int64_t x0 = c.corner[0].x, y0 = c.corner[0].y;
   const int64_t ax = c.corner[2].x - x0, ay = c.corner[2].y - y0;
   const int64_t s1 = (c.corner[3].x - x0) * ay - (c.corner[3].y - y0) * ax;
@@ -92,25 +101,27 @@ std::optional<PanelPoint> StepByStep(int64_t X, int64_t Y, const CornerSet& c, i
   const int64_t det = (u * ay - ax * v) / 4;
   if (det == 0) return std::nullopt;
   const int64_t dx = X - x0, dy = Y - y0;
-  return PanelPoint{static_cast<int32_t>(((ay * tx - v * S) / 4 * dx + (u * S - ax * tx) / 4 * dy) / det),
-          static_cast<int32_t>(((ay * ty - v * S) / 4 * dx + (u * S - ax * ty) / 4 * dy) / det)};
+  return Point64{((ay * tx - v * S) / 4 * dx + (u * S - ax * tx) / 4 * dy) / det,
+                 ((ay * ty - v * S) / 4 * dx + (u * S - ax * ty) / 4 * dy) / det};
 }
 
+const CornerSet kCornerSets[] = {
+    kFrameCorners,
+    {{{130, 95}, {1930, 110}, {1950, 1960}, {90, 1940}}},        // a panel measured a little off
+    {{{1940, 1950}, {100, 1930}, {120, 90}, {1960, 110}}},       // the same turned half round
+    {{{300, 200}, {1700, 400}, {1800, 1500}, {250, 1900}}},      // strongly skewed
+    {{{-500, -400}, {2600, -300}, {2500, 2400}, {-450, 2550}}},  // larger than the raw range
+};
+
 TEST(MapThroughCorners, MatchesTheStepByStepArithmeticOverTheRawRange) {
-  const CornerSet sets[] = {
-      kFrameCorners,
-      {{{130, 95}, {1930, 110}, {1950, 1960}, {90, 1940}}},     // a panel measured a little off
-      {{{1940, 1950}, {100, 1930}, {120, 90}, {1960, 110}}},    // the same turned half round
-      {{{300, 200}, {1700, 400}, {1800, 1500}, {250, 1900}}},   // strongly skewed
-      {{{-500, -400}, {2600, -300}, {2500, 2400}, {-450, 2550}}},  // larger than the raw range
-  };
-  for (const CornerSet& c : sets) {
+  for (const CornerSet& c : kCornerSets) {
     for (int32_t x = -64; x <= 2111; x += 13) {
       for (int32_t y = -64; y <= 2111; y += 11) {
         const auto mapped = StepByStep(x, y, c, MAP_SPAN);
         ASSERT_TRUE(mapped);
         ASSERT_EQ(MapThroughCorners(Report(x, y), c, nullptr),
-                  (PanelPoint{(mapped->x + CAL_LOW) * 32, (mapped->y + CAL_LOW) * 32}))
+                  (PanelPoint{static_cast<int32_t>((mapped->x + CAL_LOW) * 32),
+                              static_cast<int32_t>((mapped->y + CAL_LOW) * 32)}))
             << "raw (" << x << ", " << y << ")";
         const auto fitted = StepByStep(x, y, c, FIT_SPAN);
         ASSERT_TRUE(fitted);
@@ -199,6 +210,169 @@ TEST(ApplyGridCorrection, UniformAndSingleNodeCorrections) {
   // Half way to the next node in X (offset 514 of cell 2; the node itself sits
   // at offset 2): about half of it.
   EXPECT_EQ(ApplyGridCorrection({(1024 + 256) * 32, 1024 * 32}, node, zero).x, (1280 - (37 - 37 * 514 / 1024)) * 32);
+}
+
+// The whole run-time mapping step by step, as written: the corners, the
+// report-unit steps between the mappings, the cell walk and the interpolation
+// with each division in place, the stretch. PanelMapping must match it exactly.
+int32_t Saturate(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+PanelPoint ReportThroughCorners(PanelPoint p, const CornerSet& c, const EdgeStretch* stretch) {
+  const auto m = StepByStep(p.x / 32, p.y / 32, c, MAP_SPAN);
+  if (!m) return {0, 0};
+  int64_t v[2] = {m->x, m->y};
+  if (stretch != nullptr) {
+    const int32_t low[2] = {stretch->lowX, stretch->lowY}, high[2] = {stretch->highX, stretch->highY};
+    for (int a = 0; a < 2; ++a) {
+      if (v[a] < 0) {
+        v[a] = v[a] * low[a] / 100;
+      } else if (v[a] > MAP_SPAN) {
+        v[a] = (v[a] - MAP_SPAN) * high[a] / 100 + MAP_SPAN;
+      }
+    }
+  }
+  return {Saturate((v[0] + CAL_LOW) * 32), Saturate((v[1] + CAL_LOW) * 32)};
+}
+
+void CellWalk(int32_t calibrated, int* cell, int64_t* offset) {
+  int16_t b = Wrap16(int64_t{calibrated} - CAL_LOW);
+  int i = 0;
+  while (i < 3 && b > GRID_CELLS[i]) {
+    b = static_cast<int16_t>(b - GRID_CELLS[i]);
+    ++i;
+  }
+  *cell = i;
+  *offset = Wrap16((i == 1 || i == 2) ? int64_t{b} * 2 : int64_t{b} / 2 + int64_t{b} * 2);
+}
+
+int64_t InterpolateAsWritten(const int32_t d[25], int i, int j, int64_t fx, int64_t fy) {
+  const int64_t d00 = d[i * 5 + j], d01 = d[i * 5 + j + 1], d10 = d[(i + 1) * 5 + j], d11 = d[(i + 1) * 5 + j + 1];
+  return Wrap16((d10 - d00) * fx / 1024 + (d01 - d00) * fy / 1024 + d00 +
+                fx * ((d00 + d11 - d01 - d10) * fy / 1024) / 1024);
+}
+
+PanelPoint GridCorrectionAsWritten(PanelPoint p, const PanelRecord& panel) {
+  const int32_t x = p.x / 32, y = p.y / 32;
+  int i, j;
+  int64_t fx, fy;
+  CellWalk(x, &i, &fx);
+  CellWalk(y, &j, &fy);
+  return {Saturate((x - InterpolateAsWritten(panel.gridDeltaX, i, j, fx, fy)) * 32),
+          Saturate((y - InterpolateAsWritten(panel.gridDeltaY, i, j, fx, fy)) * 32)};
+}
+
+PanelPoint ThroughGridAsWritten(PanelPoint report, const PanelRecord& panel) {
+  if ((panel.flags & PANEL_FLAG_25PT) == 0) return report;
+  return GridCorrectionAsWritten(ReportThroughCorners(report, panel.gridCorners, nullptr), panel);
+}
+
+PanelPoint CalibratedAsWritten(PanelPoint report, const PanelRecord& panel, const EdgeStretch& stretch) {
+  return ReportThroughCorners(ThroughGridAsWritten(report, panel), panel.fourPointCorners, &stretch);
+}
+
+// Grid corrections: gentle ones, strong ones, and node values at the ends of
+// the 32-bit range (every sum and product wraps or needs 64 bits).
+void FillDeltas(PanelRecord& panel, int pattern) {
+  for (int i = 0; i < kGridTargets; ++i) {
+    switch (pattern) {
+      case 0:
+        panel.gridDeltaX[i] = (i % 7) - 3;
+        panel.gridDeltaY[i] = (i % 5) - 2;
+        break;
+      case 1:
+        panel.gridDeltaX[i] = (i * 37) % 200 - 100;
+        panel.gridDeltaY[i] = 90 - (i * 53) % 170;
+        break;
+      default:
+        panel.gridDeltaX[i] = (i % 3 == 0) ? INT32_MAX : (i % 3 == 1) ? INT32_MIN : 32767;
+        panel.gridDeltaY[i] = (i % 2 == 0) ? -32768 : INT32_MAX - i;
+        break;
+    }
+  }
+}
+
+struct MappingCase {
+  PanelRecord panel;
+  EdgeStretch stretch;
+};
+
+// Records with and without a 25-point correction: the corner sets above as grid
+// corners, one that magnifies the panel's middle (its mapped points reach far
+// beyond the grid on both sides), and one whose top-left half has no area.
+std::vector<MappingCase> MappingCases() {
+  std::vector<CornerSet> gridSets(std::begin(kCornerSets), std::end(kCornerSets));
+  gridSets.push_back({{{600, 600}, {1400, 600}, {1400, 1400}, {600, 1400}}});
+  gridSets.push_back({{{0, 0}, {1000, 0}, {1000, 1000}, {500, 500}}});
+  const CornerSet fourPointSets[] = {{{{104, 100}, {1943, 106}, {1947, 1941}, {99, 1948}}}, kCornerSets[3]};
+  const EdgeStretch stretches[] = {{5, 5, 5, 5}, {0, 200, 100, 50}};
+  std::vector<MappingCase> cases;
+  for (const CornerSet& four : fourPointSets) {
+    MappingCase c{};
+    c.panel.fourPointCorners = four;
+    c.stretch = stretches[0];
+    cases.push_back(c);  // corners only
+    for (const CornerSet& grid : gridSets) {
+      for (int pattern = 0; pattern < 3; ++pattern) {
+        c.panel.flags = PANEL_FLAG_25PT;
+        c.panel.gridCorners = grid;
+        FillDeltas(c.panel, pattern);
+        c.stretch = stretches[pattern % 2];
+        cases.push_back(c);
+      }
+    }
+  }
+  return cases;
+}
+
+void ExpectAsWritten(const PanelMapping& mapping, const MappingCase& c, PanelPoint report) {
+  ASSERT_EQ(mapping.Calibrated(report, c.stretch), CalibratedAsWritten(report, c.panel, c.stretch))
+      << "report " << report << ", grid corners " << c.panel.gridCorners.corner[0] << " ..., flags "
+      << c.panel.flags << ", first delta " << c.panel.gridDeltaX[0];
+  ASSERT_EQ(mapping.ThroughGridCorrection(report), ThroughGridAsWritten(report, c.panel)) << "report " << report;
+}
+
+TEST(PanelMapping, MatchesTheStepByStepArithmeticOverTheReportRange) {
+  std::mt19937 random(25);
+  std::uniform_int_distribution<int32_t> lowBits(0, 31);
+  for (const MappingCase& c : MappingCases()) {
+    const PanelMapping mapping(c.panel);
+    // A dense grid over the 16-bit report range, with low bits that the report
+    // scale drops.
+    for (int32_t x = 0; x <= 65535; x += 331) {
+      for (int32_t y = 0; y <= 65535; y += 337) ExpectAsWritten(mapping, c, {x + lowBits(random), y});
+    }
+    // Every raw position along a row and a column: every cell boundary the
+    // mapped points cross.
+    for (int32_t raw = 0; raw < 2048; ++raw) {
+      ExpectAsWritten(mapping, c, {raw * 32 + lowBits(random), 1024 * 32});
+      ExpectAsWritten(mapping, c, {700 * 32, raw * 32 + lowBits(random)});
+    }
+    for (int32_t edge : {0, 31, 32, 65504, 65535}) {
+      ExpectAsWritten(mapping, c, {edge, edge});
+      ExpectAsWritten(mapping, c, {edge, 65535 - edge});
+    }
+  }
+}
+
+TEST(PanelMapping, MatchesTheStepByStepArithmeticBeyondTheReportRange) {
+  // Smoothed reports with odd settings can leave 0..65535.
+  std::mt19937 random(26);
+  std::uniform_int_distribution<int32_t> anywhere(-(1 << 26), 1 << 26);
+  const PanelPoint edges[] = {{-1, 0}, {0, -1}, {65536, 0}, {0, 65536}, {-32, 65567}, {INT32_MIN / 32 * 32, 0}};
+  for (const MappingCase& c : MappingCases()) {
+    const PanelMapping mapping(c.panel);
+    for (PanelPoint p : edges) ExpectAsWritten(mapping, c, p);
+    for (int i = 0; i < 300; ++i) ExpectAsWritten(mapping, c, {anywhere(random), anywhere(random)});
+  }
+}
+
+TEST(ApplyGridCorrection, MatchesTheCellWalkForEverySixteenBitCoordinate) {
+  PanelRecord panel{};
+  FillDeltas(panel, 1);
+  for (int32_t m = -40000; m <= 40000; ++m) {
+    const PanelPoint p{(CAL_LOW + m) * 32, (CAL_LOW + (m * 7) % 40000) * 32};
+    ASSERT_EQ(ApplyGridCorrection(p, panel.gridDeltaX, panel.gridDeltaY), GridCorrectionAsWritten(p, panel)) << p;
+  }
 }
 
 TEST(Wrap16, TakesValuesModulo65536) {
