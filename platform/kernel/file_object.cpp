@@ -57,6 +57,7 @@ bool FileObject::Admit(const std::shared_ptr<IoRequestImpl>& request) {
 }
 
 void FileObject::RequestFinished(IoRequestImpl* request) {
+  bool closing;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
@@ -65,8 +66,27 @@ void FileObject::RequestFinished(IoRequestImpl* request) {
       outstanding_.erase(it);
       g_outstandingRequests.fetch_sub(1);
     }
+    closing = closing_;
   }
-  drained_.notify_all();
+  // Only a close waits for the file to drain.
+  if (closing) drained_.notify_all();
+}
+
+FileObject::AtOnce FileObject::ControlAtOnce(const ControlCall& call, DWORD* error, DWORD* bytes) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (closing_) return AtOnce::Closing;
+    ++callsAtOnce_;
+  }
+  const bool answered = device_->ControlAtOnce(call, error, bytes);
+  bool closing;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --callsAtOnce_;
+    closing = closing_;
+  }
+  if (closing) drained_.notify_all();
+  return answered ? AtOnce::Answered : AtOnce::Declined;
 }
 
 std::shared_ptr<IoRequestImpl> FileObject::FindOutstanding(LPOVERLAPPED overlapped) {
@@ -102,7 +122,7 @@ void FileObject::OnHandleClosed() {
   {
     // No device may write into a caller's buffer after the handle is gone.
     std::unique_lock<std::mutex> lock(mutex_);
-    drained_.wait(lock, [this] { return outstanding_.empty(); });
+    drained_.wait(lock, [this] { return outstanding_.empty() && callsAtOnce_ == 0; });
   }
   device_->Close();
   claim_.reset();

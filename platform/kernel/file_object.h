@@ -43,6 +43,9 @@ class FileObject : public KernelObject, public std::enable_shared_from_this<File
 
   // Enters REQUEST into the outstanding list; false once the file is closing.
   bool Admit(const std::shared_ptr<IoRequestImpl>& request);
+  // Offers a synchronous device control to the device's ControlAtOnce.
+  enum class AtOnce { Answered, Declined, Closing };
+  AtOnce ControlAtOnce(const ControlCall& call, DWORD* error, DWORD* bytes);
   // Called by a request when it has completed.
   void RequestFinished(IoRequestImpl* request);
   // The outstanding request that uses OVERLAPPED, if any.
@@ -52,8 +55,8 @@ class FileObject : public KernelObject, public std::enable_shared_from_this<File
   // Cancels the outstanding requests that THREAD issued (CancelIo).
   void CancelIssuedBy(DWORD thread);
 
-  // Cancels the outstanding requests, waits until they completed, then closes
-  // the device and releases the share claim.
+  // Cancels the outstanding requests, waits until they completed and the calls
+  // at once ended, then closes the device and releases the share claim.
   void OnHandleClosed() override;
 
  private:
@@ -66,6 +69,7 @@ class FileObject : public KernelObject, public std::enable_shared_from_this<File
   std::condition_variable drained_;
   bool closing_ = false;
   std::vector<std::shared_ptr<IoRequestImpl>> outstanding_;
+  int callsAtOnce_ = 0;  // in the device's ControlAtOnce
 };
 
 }  // namespace vx::platform::kernel

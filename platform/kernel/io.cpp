@@ -4,8 +4,10 @@
 // an OVERLAPPED the call waits for the completion. With one, the record is set
 // to pending and the call returns ERROR_IO_PENDING unless the device completed
 // the request inside Submit; the completion fills the record and signals its
-// event either way. CancelIo cancels the outstanding requests of the handle
-// that the calling thread issued, as Win32 does; closing the handle cancels all.
+// event either way. A synchronous device control that the device answers at
+// once (Device::ControlAtOnce) makes no request. CancelIo cancels the
+// outstanding requests of the handle that the calling thread issued, as Win32
+// does; closing the handle cancels all.
 #include <memory>
 
 #include "kernel/events.h"
@@ -22,10 +24,9 @@ BOOL Fail(DWORD error) {
   return FALSE;
 }
 
-BOOL Report(const IoRequestImpl& request, LPDWORD bytesOut) {
-  DWORD error = request.error();
+BOOL Report(DWORD error, DWORD bytes, LPDWORD bytesOut) {
   if (error != ERROR_SUCCESS) return Fail(error);
-  if (bytesOut != nullptr) *bytesOut = request.bytes();
+  if (bytesOut != nullptr) *bytesOut = bytes;
   return TRUE;
 }
 
@@ -38,9 +39,7 @@ bool LookupCompletionEvent(LPOVERLAPPED overlapped, std::shared_ptr<EventObject>
   return *event != nullptr;
 }
 
-BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
-  auto file = LookupHandleAs<FileObject>(handle, ObjectKind::File);
-  if (!file) return Fail(ERROR_INVALID_HANDLE);
+BOOL SubmitToFile(const std::shared_ptr<FileObject>& file, IoRequestSetup setup, LPDWORD bytesOut) {
   if (!LookupCompletionEvent(setup.overlapped, &setup.event)) return Fail(ERROR_INVALID_HANDLE);
 
   setup.thread = GetCurrentThreadId();
@@ -58,7 +57,36 @@ BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
 
   if (overlapped != nullptr && !request->completed()) return Fail(ERROR_IO_PENDING);
   request->WaitFinished();
-  return Report(*request, bytesOut);
+  return Report(request->error(), request->bytes(), bytesOut);
+}
+
+BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
+  auto file = LookupHandleAs<FileObject>(handle, ObjectKind::File);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  return SubmitToFile(file, std::move(setup), bytesOut);
+}
+
+// A synchronous device control: answered at once by a device that takes it
+// so (a polled device, asked hundreds of times a second), else a request.
+BOOL ControlSynchronously(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
+  auto file = LookupHandleAs<FileObject>(handle, ObjectKind::File);
+  if (!file) return Fail(ERROR_INVALID_HANDLE);
+  ControlCall call;
+  call.code = setup.code;
+  call.input = setup.input;
+  call.inputSize = setup.inputSize;
+  call.output = setup.output;
+  call.outputSize = setup.outputSize;
+  DWORD error = ERROR_SUCCESS;
+  DWORD bytes = 0;
+  switch (file->ControlAtOnce(call, &error, &bytes)) {
+    case FileObject::AtOnce::Answered:
+      return Report(error, ReportedCount(IoRequest::Kind::Control, bytes, call.inputSize, call.outputSize),
+                    bytesOut);
+    case FileObject::AtOnce::Closing: return Fail(ERROR_INVALID_HANDLE);
+    case FileObject::AtOnce::Declined: break;
+  }
+  return SubmitToFile(file, std::move(setup), bytesOut);
 }
 
 // ReadFile (into READ_INTO) and WriteFile (from WRITE_FROM): the count starts
@@ -95,6 +123,7 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
   setup.output = lpOutBuffer;
   setup.outputSize = lpOutBuffer != nullptr ? nOutBufferSize : 0;
   setup.overlapped = lpOverlapped;
+  if (lpOverlapped == nullptr) return ControlSynchronously(hDevice, std::move(setup), lpBytesReturned);
   return SubmitRequest(hDevice, std::move(setup), lpBytesReturned);
 }
 

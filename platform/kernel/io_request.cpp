@@ -6,14 +6,21 @@
 
 namespace vx::platform::kernel {
 
-void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
+DWORD ReportedCount(IoRequest::Kind kind, DWORD bytes, DWORD inputSize, DWORD outputSize) {
   // A read or write cannot transfer more than its buffer holds, nor can a
   // device control with a reply buffer say that it filled more of it. A device
   // control without one moves nothing back, and its count is reported as the
   // device gives it (a set request may report the size of what it took).
-  if (setup_.kind == Kind::Read) bytes = std::min(bytes, setup_.outputSize);
-  if (setup_.kind == Kind::Write) bytes = std::min(bytes, setup_.inputSize);
-  if (setup_.kind == Kind::Control && setup_.outputSize != 0) bytes = std::min(bytes, setup_.outputSize);
+  switch (kind) {
+    case IoRequest::Kind::Read: return std::min(bytes, outputSize);
+    case IoRequest::Kind::Write: return std::min(bytes, inputSize);
+    case IoRequest::Kind::Control: break;
+  }
+  return outputSize != 0 ? std::min(bytes, outputSize) : bytes;
+}
+
+void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
+  bytes = ReportedCount(setup_.kind, bytes, setup_.inputSize, setup_.outputSize);
   // Stay alive to the end even if the file's reference is the last one.
   std::shared_ptr<IoRequestImpl> self = shared_from_this();
   std::function<void()> dropped;

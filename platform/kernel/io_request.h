@@ -13,6 +13,9 @@ namespace vx::platform::kernel {
 
 class FileObject;
 
+// The count that a request of KIND reports when its device gives BYTES.
+DWORD ReportedCount(IoRequest::Kind kind, DWORD bytes, DWORD inputSize, DWORD outputSize);
+
 struct IoRequestSetup {
   IoRequest::Kind kind = IoRequest::Kind::Control;
   DWORD code = 0;

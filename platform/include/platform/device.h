@@ -51,6 +51,15 @@ class IoRequest {
 
 using IoRequestPtr = std::shared_ptr<IoRequest>;
 
+// A synchronous DeviceIoControl as the caller made it.
+struct ControlCall {
+  DWORD code = 0;
+  const void* input = nullptr;  // null when inputSize is 0
+  DWORD inputSize = 0;
+  void* output = nullptr;  // null when outputSize is 0
+  DWORD outputSize = 0;
+};
+
 // What an open asked for, given to Device::Open.
 struct OpenParameters {
   std::string name;  // the name as the caller spelled it, without "\\.\"
@@ -74,8 +83,21 @@ class Device {
   // requests were cancelled and completed.
   virtual void Close() {}
 
-  // Every ReadFile, WriteFile and DeviceIoControl on a handle of this device.
+  // Every ReadFile, WriteFile and DeviceIoControl on a handle of this device,
+  // except the synchronous device controls that ControlAtOnce takes.
   virtual void Submit(const IoRequestPtr& request) = 0;
+
+  // A synchronous DeviceIoControl that the device answers on the caller's
+  // thread, with no request made for it: returns true with the result in
+  // *ERROR and *BYTES (capped as a request's count would be), or false to have
+  // it submitted as a request. The handle's close waits for the call to end
+  // before the device is closed. By default every call is submitted.
+  virtual bool ControlAtOnce(const ControlCall& call, DWORD* error, DWORD* bytes) {
+    (void)call;
+    (void)error;
+    (void)bytes;
+    return false;
+  }
 
   // Serial state. Devices that are not serial ports keep the defaults, which
   // fail with ERROR_INVALID_FUNCTION as Win32 does for a non-serial handle.
