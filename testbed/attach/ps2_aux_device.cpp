@@ -34,9 +34,28 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     request->Complete(ERROR_INVALID_FUNCTION, 0);
     return;
   }
-  const DWORD code = request->code();
-  const auto* in = static_cast<const uint8_t*>(request->input());
-  const DWORD inSize = in ? request->inputSize() : 0;
+  vx::platform::ControlCall call;
+  call.code = request->code();
+  call.input = request->input();
+  call.inputSize = request->inputSize();
+  call.output = request->output();
+  call.outputSize = request->outputSize();
+  DWORD error = ERROR_SUCCESS;
+  DWORD bytes = 0;
+  Answer(call, &error, &bytes);
+  request->Complete(error, bytes);
+}
+
+bool Ps2AuxDevice::ControlAtOnce(const vx::platform::ControlCall& call, DWORD* error, DWORD* bytes) {
+  // Every request is answered at once: an idle port asks 200 times a second.
+  Answer(call, error, bytes);
+  return true;
+}
+
+void Ps2AuxDevice::Answer(const vx::platform::ControlCall& call, DWORD* errorOut, DWORD* bytesOut) {
+  const DWORD code = call.code;
+  const auto* in = static_cast<const uint8_t*>(call.input);
+  const DWORD inSize = in ? call.inputSize : 0;
   Bytes toSend;
   DWORD error = ERROR_SUCCESS;
   DWORD bytes = 0;
@@ -50,11 +69,11 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     if (!failing_.empty() && failing_.count(code) != 0) {
       error = ERROR_GEN_FAILURE;
     } else if (code == kOpenContext) {
-      if (request->output() == nullptr || request->outputSize() < 4) {
+      if (call.output == nullptr || call.outputSize < 4) {
         error = ERROR_INSUFFICIENT_BUFFER;
       } else {
         const DWORD context = nextContext_++;
-        std::memcpy(request->output(), &context, 4);
+        std::memcpy(call.output, &context, 4);
         handedOut_.push_back(context);
         bytes = 4;
       }
@@ -68,8 +87,8 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
       const DWORD n = static_cast<DWORD>(std::min<size_t>(inSize, pending_.size()));
       if (n > 0) {
         std::memcpy(const_cast<uint8_t*>(in), pending_.data(), n);
-        if (request->output() != nullptr && request->output() != in) {
-          std::memcpy(request->output(), pending_.data(), std::min<DWORD>(n, request->outputSize()));
+        if (call.output != nullptr && call.output != in) {
+          std::memcpy(call.output, pending_.data(), std::min<DWORD>(n, call.outputSize));
         }
         pending_.erase(pending_.begin(), pending_.begin() + n);
       }
@@ -86,7 +105,8 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     }
   }
   if (!toSend.empty()) firmware_->HostWrite(toSend.data(), toSend.size());
-  request->Complete(error, bytes);
+  *errorOut = error;
+  *bytesOut = bytes;
 }
 
 void Ps2AuxDevice::FailRequest(DWORD code) {

@@ -35,6 +35,7 @@ class Ps2AuxDevice : public vx::platform::Device {
   DWORD Open(const vx::platform::OpenParameters& parameters) override;
   void Close() override;
   void Submit(const vx::platform::IoRequestPtr& request) override;
+  bool ControlAtOnce(const vx::platform::ControlCall& call, DWORD* error, DWORD* bytes) override;
 
   // Fails this request code from now on (ERROR_GEN_FAILURE).
   void FailRequest(DWORD code);
@@ -50,6 +51,9 @@ class Ps2AuxDevice : public vx::platform::Device {
   std::string LastOpenName() const;
 
  private:
+  // The answer to one device control, by either way it came.
+  void Answer(const vx::platform::ControlCall& call, DWORD* error, DWORD* bytes);
+
   std::shared_ptr<ControllerFirmware> firmware_;
   mutable std::mutex mutex_;
   bool open_ = false;
