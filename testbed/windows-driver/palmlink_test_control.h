@@ -60,19 +60,8 @@ typedef struct PalmlinkTestLogEntry {
 } PalmlinkTestLogEntry;
 
 typedef struct PalmlinkTestState {
-  uint32_t rotation;
-  uint32_t mouseMode[3];
-  uint32_t languageId;
-  int32_t soundInfo[2];
-  int32_t filter[8];
-  int32_t bound[6];
-  uint32_t multiMonitor;
-  uint32_t monitorRect[5];
-  uint32_t virtualDesktopRect[5];
-  int32_t swapAxis[2];
-  int32_t enable25Cal[2];
+  PalmlinkSettings settings; /* its beeps is a counter: read only */
   /* Counters, read only. */
-  int32_t beeps;
   int32_t pendingTouchEventWaits;
   int32_t pendingTouchPointWaits;
   uint32_t queuedMouseData;

@@ -7,39 +7,19 @@ BOOLEAN PalmlinkIsTestCode(ULONG code) {
 }
 
 static void ReadState(const PalmlinkState* state, PalmlinkTestState* out) {
-  const PalmlinkSettings* s = &state->core.settings;
   RtlZeroMemory(out, sizeof *out);
-  out->rotation = s->rotation;
-  RtlCopyMemory(out->mouseMode, s->mouseMode, sizeof out->mouseMode);
-  out->languageId = s->languageId;
-  RtlCopyMemory(out->soundInfo, s->soundInfo, sizeof out->soundInfo);
-  RtlCopyMemory(out->filter, s->filter, sizeof out->filter);
-  RtlCopyMemory(out->bound, s->bound, sizeof out->bound);
-  out->multiMonitor = s->multiMonitor;
-  RtlCopyMemory(out->monitorRect, s->monitorRect, sizeof out->monitorRect);
-  RtlCopyMemory(out->virtualDesktopRect, s->virtualDesktopRect, sizeof out->virtualDesktopRect);
-  RtlCopyMemory(out->swapAxis, s->swapAxis, sizeof out->swapAxis);
-  RtlCopyMemory(out->enable25Cal, s->enable25Cal, sizeof out->enable25Cal);
-  out->beeps = s->beeps;
+  out->settings = state->core.settings;
   out->pendingTouchEventWaits = state->pendingTouchEventWaits;
   out->pendingTouchPointWaits = state->pendingTouchPointWaits;
   out->queuedMouseData = state->core.mouseCount;
   out->openHandles = state->openHandles;
 }
 
+/* Takes the caller's settings; the beep count stays the driver's. */
 static void WriteState(PalmlinkState* state, const PalmlinkTestState* in) {
-  PalmlinkSettings* s = &state->core.settings;
-  s->rotation = in->rotation;
-  RtlCopyMemory(s->mouseMode, in->mouseMode, sizeof s->mouseMode);
-  s->languageId = in->languageId;
-  RtlCopyMemory(s->soundInfo, in->soundInfo, sizeof s->soundInfo);
-  RtlCopyMemory(s->filter, in->filter, sizeof s->filter);
-  RtlCopyMemory(s->bound, in->bound, sizeof s->bound);
-  s->multiMonitor = in->multiMonitor;
-  RtlCopyMemory(s->monitorRect, in->monitorRect, sizeof s->monitorRect);
-  RtlCopyMemory(s->virtualDesktopRect, in->virtualDesktopRect, sizeof s->virtualDesktopRect);
-  RtlCopyMemory(s->swapAxis, in->swapAxis, sizeof s->swapAxis);
-  RtlCopyMemory(s->enable25Cal, in->enable25Cal, sizeof s->enable25Cal);
+  const int32_t beeps = state->core.settings.beeps;
+  state->core.settings = in->settings;
+  state->core.settings.beeps = beeps;
 }
 
 static ULONG ReadLog(const PalmlinkState* state, UCHAR* buffer, ULONG outputSize) {

@@ -50,7 +50,7 @@ TEST_F(DriverPresentWithController, FourCornersArriveInTheDriversRecord) {
   EXPECT_GT(get, disconnect);
   EXPECT_GT(set, get);
   EXPECT_GT(reconnect, set);
-  EXPECT_EQ(driver.State().beeps, 4);  // one at the 50th report of each corner
+  EXPECT_EQ(driver.State().settings.beeps, 4);  // one at the 50th report of each corner
 
   DevicePanelParameter after{};
   after.device = 0;

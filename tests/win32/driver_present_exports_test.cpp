@@ -190,13 +190,13 @@ TEST_F(DriverPresentExports, EachExportSendsItsRequest) {
 
   // What the driver kept of it.
   const PalmlinkTestState state = driver.State();
-  EXPECT_EQ(state.rotation, 7u);
-  EXPECT_EQ(state.swapAxis[0], 1);
-  EXPECT_EQ(state.swapAxis[1], 2);
-  EXPECT_EQ(state.enable25Cal[1], 4);
-  EXPECT_EQ(state.monitorRect[4], 5u);
-  EXPECT_EQ(state.virtualDesktopRect[0], 6u);
-  EXPECT_EQ(state.beeps, 1);
+  EXPECT_EQ(state.settings.rotation, 7u);
+  EXPECT_EQ(state.settings.swapAxis[0], 1);
+  EXPECT_EQ(state.settings.swapAxis[1], 2);
+  EXPECT_EQ(state.settings.enable25Cal[1], 4);
+  EXPECT_EQ(state.settings.monitorRect[4], 5u);
+  EXPECT_EQ(state.settings.virtualDesktopRect[0], 6u);
+  EXPECT_EQ(state.settings.beeps, 1);
   EXPECT_EQ(driver.Port(2).disconnects, 1);
   EXPECT_EQ(driver.Port(2).reconnects, 1);
   EXPECT_STREQ(driver.Port(0).name, "COM5");
@@ -311,7 +311,7 @@ TEST_F(DriverPresentExports, ByteCountRulesUnderFaults) {
 TEST_F(DriverPresentExports, DefaultsWhenTheReplyFallsShort) {
   PalmlinkTestState state = driver.State();
   const int32_t custom[8] = {1, 2, 3, 4, 5, 6, 7, 0};
-  std::memcpy(state.filter, custom, sizeof custom);
+  std::memcpy(state.settings.filter, custom, sizeof custom);
   driver.WriteState(state);
   auto filter = dll->Get<VX_FN(GetTouchFilterCoeff)>("GetTouchFilterCoeff");
   FilterCoefficients f{};

@@ -77,7 +77,7 @@ TEST_F(DriverPresentWithController, GridCalibrationStoresItsCorrectionInTheDrive
   EXPECT_EQ(done[0].wParam, 1u);
   EXPECT_EQ(done[0].lParam, 0);
   ExpectPortHandedBack();
-  EXPECT_EQ(driver.State().beeps, 25);  // one at the 50th report of each touch
+  EXPECT_EQ(driver.State().settings.beeps, 25);  // one at the 50th report of each touch
 
   const std::vector<PalmlinkTestLogEntry> log = driver.Log();
   const int disconnect = Find(log, kDisconnectCode, 0);
@@ -118,12 +118,12 @@ TEST_F(DriverPresentWithController, DrawTestReadsTheDriversCoefficients) {
   record.device = 0;
   PutBodyInts(record, kFourPointCorners, {102, 102, 1945, 102, 1945, 1945, 102, 1945});
   StoreRecord(record);
-  PalmlinkTestState settings = driver.State();
+  PalmlinkTestState state = driver.State();
   const int32_t filter[8] = {5, 6, 7, 8, 40, 2, 300, 1};
   const int32_t bound[6] = {50, 100, 100, 0, 0, 0};
-  std::memcpy(settings.filter, filter, sizeof filter);
-  std::memcpy(settings.bound, bound, sizeof bound);
-  driver.WriteState(settings);
+  std::memcpy(state.settings.filter, filter, sizeof filter);
+  std::memcpy(state.settings.bound, bound, sizeof bound);
+  driver.WriteState(state);
 
   ASSERT_TRUE(PlayTouches(*dll, port, 1200, {{0, 0, 20}}));
   HoldThePort();
@@ -192,10 +192,10 @@ TEST_F(DriverPresentPivot, PressCorrectsTheDriversRotation) {
   const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.quarter);
-    PalmlinkTestState settings = driver.State();
-    settings.rotation = c.before;
-    driver.WriteState(settings);
-    const int beeps = driver.State().beeps;
+    PalmlinkTestState state = driver.State();
+    state.settings.rotation = c.before;
+    driver.WriteState(state);
+    const int beeps = driver.State().settings.beeps;
     driver.ClearLog();
 
     ASSERT_EQ(pivot(GetModuleHandleA(nullptr)), 1);
@@ -205,8 +205,8 @@ TEST_F(DriverPresentPivot, PressCorrectsTheDriversRotation) {
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, static_cast<LPARAM>((y << 16) | x));
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 2000));
 
-    EXPECT_EQ(driver.State().rotation, c.after);
-    EXPECT_EQ(driver.State().beeps, beeps + 1);
+    EXPECT_EQ(driver.State().settings.rotation, c.after);
+    EXPECT_EQ(driver.State().settings.beeps, beeps + 1);
     const std::vector<PalmlinkTestLogEntry> log = driver.Log();
     const int get = Find(log, kGetRotationCode, 0);
     const int set = Find(log, kSetRotationCode, get);
