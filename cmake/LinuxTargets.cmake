@@ -6,7 +6,7 @@ vantrix_sources(VANTRIX_PLATFORM_KERNEL_SOURCES platform/kernel comm.cpp critica
                  events_waits.cpp file_object.cpp files.cpp handle_table.cpp io.cpp io_request.cpp kernel_stats.cpp
                  last_error_time.cpp modules.cpp socket_device.cpp thread_detach.cpp threads.cpp waitable.cpp)
 vantrix_sources(VANTRIX_PLATFORM_SERIAL_SOURCES platform/serial deadline_timer.cpp serial_device.cpp tty_claims.cpp
-                 tty_device.cpp tty_line.cpp tty_names.cpp tty_names_c.cpp)
+                 tty_device.cpp tty_line.cpp tty_names.cpp tty_names_c.cpp tty_watch.cpp)
 vantrix_sources(VANTRIX_PLATFORM_WINDOW_SOURCES platform/window display_link.cpp input.cpp message_get.cpp
                  message_post.cpp message_reply.cpp message_send.cpp paint.cpp queue_wait.cpp screen.cpp timers.cpp
                  window_attributes.cpp window_classes.cpp window_internal.cpp window_lifetime.cpp window_state.cpp)

@@ -26,6 +26,7 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
   std::function<void()> dropped;
   std::shared_ptr<FileObject> file;
   std::shared_ptr<EventObject> event;
+  bool driverOffered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (completed_) return;
@@ -35,7 +36,9 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
     dropped = std::move(cancelRoutine_);
     file = std::move(file_);
     event = std::move(event_);
+    driverOffered = driverOffered_;
   }
+  if (driverOffered) event->ClearDriver(this);
   if (setup_.overlapped != nullptr) {
     setup_.overlapped->Internal = error;
     setup_.overlapped->InternalHigh = bytes;
@@ -66,6 +69,14 @@ void IoRequestImpl::SetCancelRoutine(std::function<void()> routine) {
     }
   }
   if (routine) routine();
+}
+
+void IoRequestImpl::OfferWaitDriver(const std::shared_ptr<WaitDriver>& driver) {
+  // Under the request's lock, so that a completion clears it after it was set.
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (completed_ || !event_ || !driver) return;
+  event_->SetDriver(driver, this);
+  driverOffered_ = true;
 }
 
 bool IoRequestImpl::cancelled() const {

@@ -48,6 +48,8 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
 
   void SetCancelRoutine(std::function<void()> routine) override;
   bool cancelled() const override;
+  // Lent to the request's event while the request is pending.
+  void OfferWaitDriver(const std::shared_ptr<WaitDriver>& driver) override;
   // Marks the request cancelled and runs its cancel routine, if any (once).
   void Cancel();
 
@@ -71,6 +73,7 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   bool completed_ = false;
   bool finished_ = false;
   bool cancelled_ = false;
+  bool driverOffered_ = false;
   DWORD error_ = ERROR_SUCCESS;
   DWORD bytes_ = 0;
   std::function<void()> cancelRoutine_;

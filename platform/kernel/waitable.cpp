@@ -1,6 +1,8 @@
 #include "kernel/waitable.h"
 
 #include <linux/futex.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <vector>
 
 #include "kernel/handle_table.h"
 
@@ -58,6 +61,7 @@ struct Waiter {
   const std::shared_ptr<Waitable>* objects;
   std::size_t count;
   bool waitAll;
+  int wakeFd = -1;  // when it sleeps in poll(): the eventfd that wakes it
   DWORD result = WAIT_TIMEOUT;
   std::atomic<uint32_t> done{0};  // 1 once an object completed the wait
   WaitNode nodes[kMaxObjects];
@@ -94,8 +98,84 @@ void SleepOn(std::atomic<uint32_t>& word, const timespec* deadline) {
 // Wakes the thread sleeping on WORD. The waiter may already have returned and
 // its stack be reused: waking an address wakes at most a sleeper there, and
 // every sleeper looks at its word again.
-void WakeOn(std::atomic<uint32_t>& word) {
-  syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+void WakeOn(const void* word) {
+  syscall(SYS_futex, const_cast<void*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
+void Signal(int fd) {
+  uint64_t one = 1;
+  ssize_t ignored = write(fd, &one, sizeof one);
+  (void)ignored;
+}
+
+void Drain(int fd) {
+  uint64_t count;
+  ssize_t ignored = read(fd, &count, sizeof count);
+  (void)ignored;
+}
+
+// Each thread's eventfd for the waits it spends in poll(), made on first use.
+// When the thread ends the descriptor is kept for another thread, never closed:
+// a wake meant for a wait that has already returned may still be written to it,
+// and then only makes a later wait look again.
+class WakeFds {
+ public:
+  static int Take() {
+    Pool& pool = Shared();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    if (pool.free.empty()) return eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    int fd = pool.free.back();
+    pool.free.pop_back();
+    return fd;
+  }
+  static void Give(int fd) {
+    Drain(fd);
+    Pool& pool = Shared();
+    std::lock_guard<std::mutex> lock(pool.mutex);
+    pool.free.push_back(fd);
+  }
+
+ private:
+  struct Pool {
+    std::mutex mutex;
+    std::vector<int> free;
+  };
+  static Pool& Shared() {
+    static Pool* pool = new Pool;  // outlives static destruction
+    return *pool;
+  }
+};
+
+struct ThreadWakeFd {
+  ThreadWakeFd() = default;
+  ThreadWakeFd(const ThreadWakeFd&) = delete;
+  ThreadWakeFd& operator=(const ThreadWakeFd&) = delete;
+  ~ThreadWakeFd() {
+    if (fd >= 0) WakeFds::Give(fd);
+  }
+  int Get() {
+    if (fd < 0) fd = WakeFds::Take();
+    return fd;
+  }
+  int fd = -1;
+};
+thread_local ThreadWakeFd t_wakeFd;
+
+// Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
+// DRIVER's work meanwhile for as long as it can (if given).
+void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) {
+  Drain(waiter.wakeFd);  // a wake left from an earlier wait of this thread
+  timespec left{};
+  while (waiter.done.load(std::memory_order_acquire) == 0) {
+    if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
+    if (driver != nullptr) {
+      if (driver->Drive(waiter.done, waiter.wakeFd, deadline)) continue;
+      driver = nullptr;
+      continue;  // the time left is measured again
+    }
+    pollfd wake{waiter.wakeFd, POLLIN, 0};
+    if (ppoll(&wake, 1, deadline != nullptr ? &left : nullptr, nullptr) > 0) Drain(waiter.wakeFd);
+  }
 }
 
 }  // namespace
@@ -118,17 +198,44 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
   return nullptr;
 }
 
-void WakeList::Add(Waiter* waiter) {
+void WakeList::Add(const Waiter* waiter) {
+  // A thread that completed its own wait while driving needs no wake.
+  if (waiter->wakeFd >= 0 && waiter->wakeFd == t_wakeFd.fd) return;
+  const Entry entry{&waiter->done, waiter->wakeFd};
   if (count_ < kHeld) {
-    waiters_[count_++] = waiter;
+    entries_[count_++] = entry;
+    return;
+  }
+  if (entry.fd >= 0) {
+    Signal(entry.fd);
   } else {
-    WakeOn(waiter->done);
+    WakeOn(entry.word);
   }
 }
 
 void WakeList::WakeAll() {
-  for (std::size_t i = 0; i < count_; ++i) WakeOn(waiters_[i]->done);
+  for (std::size_t i = 0; i < count_; ++i) {
+    if (entries_[i].fd >= 0) {
+      Signal(entries_[i].fd);
+    } else {
+      WakeOn(entries_[i].word);
+    }
+  }
   count_ = 0;
+}
+
+void Waitable::SetDriver(std::shared_ptr<WaitDriver> driver, const void* owner) {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  driver_.swap(driver);
+  driverOwner_ = owner;
+}  // the one replaced, if any, is released after the lock
+
+void Waitable::ClearDriver(const void* owner) {
+  std::shared_ptr<WaitDriver> released;
+  std::lock_guard<std::mutex> lock(WaitLock());
+  if (driverOwner_ != owner) return;
+  released.swap(driver_);
+  driverOwner_ = nullptr;
 }
 
 void Waitable::CompleteWaitersLocked(WakeList& wakes) {
@@ -188,6 +295,10 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   if (result != WAIT_TIMEOUT || milliseconds == 0) return result;
 
   Waiter waiter(objects, count, waitAll);
+  // The first object that offers a driver: the wait does that device's work.
+  std::shared_ptr<WaitDriver> driver;
+  for (std::size_t i = 0; i < count && !driver; ++i) driver = objects[i]->driver_;
+  if (driver) waiter.wakeFd = t_wakeFd.Get();
   waiter.LinkLocked();
   lock.unlock();
 
@@ -197,9 +308,13 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
     until.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
     until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
   }
-  while (waiter.done.load(std::memory_order_acquire) == 0) {
-    if (timed && Clock::now() >= deadline) break;
-    SleepOn(waiter.done, timed ? &until : nullptr);
+  if (waiter.wakeFd >= 0) {
+    SleepPolling(waiter, driver.get(), timed ? &until : nullptr);
+  } else {
+    while (waiter.done.load(std::memory_order_acquire) == 0) {
+      if (timed && Clock::now() >= deadline) break;
+      SleepOn(waiter.done, timed ? &until : nullptr);
+    }
   }
   if (waiter.done.load(std::memory_order_acquire) != 0) return waiter.result;
 

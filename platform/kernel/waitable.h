@@ -9,6 +9,10 @@
 // waiter returns without taking the lock again, and the object may wake it
 // after releasing the lock, so that neither waits for the other. The nodes live
 // on the waiting thread's stack: a wait allocates nothing.
+//
+// A waiter sleeps on a futex, or, when one of its objects offers a device's
+// driver (see WaitDriver), does the device's work and sleeps in poll() on the
+// device's descriptors and an eventfd of its thread, which is then what wakes it.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +21,12 @@
 #include <vector>
 
 #include "kernel/kernel_object.h"
+#include "kernel/wait_driver.h"
 #include "win32/types.h"
 
 namespace vx::platform::kernel {
+
+using platform::WaitDriver;
 
 struct Waiter;
 struct WaitNode;
@@ -35,13 +42,18 @@ class WakeList {
   WakeList(const WakeList&) = delete;
   WakeList& operator=(const WakeList&) = delete;
 
-  void Add(Waiter* waiter);
+  // Call with the wait lock held, while WAITER is still linked.
+  void Add(const Waiter* waiter);
   // Call without the wait lock held.
   void WakeAll();
 
  private:
   static constexpr std::size_t kHeld = 8;
-  Waiter* waiters_[kHeld] = {};
+  struct Entry {
+    const void* word;  // the futex word of a waiter that sleeps on one
+    int fd;            // or the eventfd of one that sleeps in poll()
+  };
+  Entry entries_[kHeld] = {};
   std::size_t count_ = 0;
 };
 
@@ -72,6 +84,12 @@ class Waitable : public KernelObject {
   // A satisfied wait takes the object (an auto-reset event clears itself).
   virtual void AcquireLocked() {}
 
+  // The driver that a thread waiting for this object may use, set by the
+  // pending request OWNER whose completion signals the object and cleared by it
+  // (ClearDriver is a no-op for another owner). Both take WaitLock().
+  void SetDriver(std::shared_ptr<WaitDriver> driver, const void* owner);
+  void ClearDriver(const void* owner);
+
  protected:
   // Call with WaitLock() held after the object became signalled: completes the
   // waits it satisfies now and wakes them (when the thread's DeferredWakes
@@ -83,7 +101,10 @@ class Waitable : public KernelObject {
 
  private:
   friend struct Waiter;
+  friend DWORD WaitForObjects(const std::shared_ptr<Waitable>*, std::size_t, bool, DWORD);
   WaitNode* waiters_ = nullptr;  // guarded by WaitLock()
+  std::shared_ptr<WaitDriver> driver_;  // guarded by WaitLock()
+  const void* driverOwner_ = nullptr;   // guarded by WaitLock()
 };
 
 // The waitable object behind HANDLE (an event or a thread), or null for a bad

@@ -67,12 +67,15 @@ int PollTimeout(const std::optional<Clock::time_point>& deadline) {
 }  // namespace
 
 TtyDevice::TtyDevice(std::string path)
-    : SerialDevice(Deadlines::Subclass), path_(std::move(path)), closeSignal_(MakeEvent()), cancelSignal_(MakeEvent()) {}
+    : SerialDevice(Deadlines::Subclass),
+      path_(std::move(path)),
+      cancelSignal_(MakeEvent()),
+      watch_(std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), deadlineTimer())) {}
 
 TtyDevice::~TtyDevice() { Close(); }
 
 DWORD TtyDevice::OnOpen(const OpenParameters&) {
-  if (!closeSignal_ || !cancelSignal_) return ERROR_NOT_ENOUGH_MEMORY;
+  if (!cancelSignal_ || !*watch_) return ERROR_NOT_ENOUGH_MEMORY;
   char* resolved = realpath(path_.c_str(), nullptr);
   if (resolved == nullptr) return OpenError(errno);
   std::string canonical = resolved;
@@ -94,17 +97,17 @@ DWORD TtyDevice::OnOpen(const OpenParameters&) {
   }
   tcflush(fd.get(), TCIFLUSH);
 
-  Drain(closeSignal_);  // signals left from the last open
-  Drain(cancelSignal_);
+  Drain(cancelSignal_);  // a signal left from the last open
   claim_ = std::move(claim);
   fd_ = std::move(fd);
-  reader_ = std::thread([this] { ReadLoop(); });
+  watch_->Start(fd_.get());
+  watcher_ = std::thread([this] { watch_->Run(); });
   return ERROR_SUCCESS;
 }
 
 void TtyDevice::OnClose() {
-  Signal(closeSignal_);
-  if (reader_.joinable()) reader_.join();
+  watch_->Stop();
+  if (watcher_.joinable()) watcher_.join();
   if (fd_) {
     ioctl(fd_.get(), TIOCNXCL);
     flock(fd_.get(), LOCK_UN);
@@ -122,32 +125,9 @@ DWORD TtyDevice::OnCommStateChanged(const DCB& dcb) {
   return ApplyLine(fd_.get(), dcb);
 }
 
-void TtyDevice::ReadLoop() {
-  // The one thread of the port: it delivers the bytes, completing the reads
-  // they satisfy, and ends the reads whose time-outs expire.
-  pollfd fds[3] = {{fd_.get(), POLLIN, 0}, {closeSignal_.get(), POLLIN, 0}, {deadlineTimer(), POLLIN, 0}};
-  BYTE buffer[4096];
-  for (;;) {
-    int ready = poll(fds, 3, -1);
-    if (ready < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    if (fds[1].revents != 0) return;
-    if (fds[2].revents != 0) ExpireDeadlines();
-    short events = fds[0].revents;
-    if (events & POLLIN) {
-      ssize_t got = read(fds[0].fd, buffer, sizeof buffer);
-      if (got > 0) {
-        Receive(buffer, static_cast<size_t>(got));
-        continue;
-      }
-      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-      fds[0].fd = -1;  // end of the line (a pty whose other side closed): wait for close only
-    } else if (events & (POLLHUP | POLLERR | POLLNVAL)) {
-      fds[0].fd = -1;
-    }
-  }
+void TtyDevice::Submit(const IoRequestPtr& request) {
+  SerialDevice::Submit(request);
+  if (request->kind() == IoRequest::Kind::Read && !request->completed()) request->OfferWaitDriver(watch_);
 }
 
 DWORD TtyDevice::Transmit(const BYTE* bytes, DWORD count, DWORD* sent) {

@@ -4,9 +4,11 @@
 // and O_NONBLOCK, takes flock(LOCK_EX | LOCK_NB) and TIOCEXCL against other
 // processes, and claims the canonical path against a second open in this one
 // (even as root, which TIOCEXCL does not stop). It then sets up a raw line with
-// the DCB, discards what the tty received while nobody held it, and starts a
-// reader thread, the port's only thread, that delivers what arrives and ends
-// the reads whose time-outs expire. Close undoes all of it.
+// the DCB, discards what the tty received while nobody held it, and starts the
+// port's only thread, which delivers what arrives and ends the reads whose
+// time-outs expire (TtyWatch). A thread that waits for a pending read does that
+// work itself while it waits, and the port's thread sleeps on. Close undoes all
+// of it.
 //
 // Writes go out in full: when the tty's output buffer is full Transmit waits
 // for room, bounded by the write total time-out (multiplier * n + constant)
@@ -20,16 +22,20 @@
 
 #include "platform/serial_device.h"
 #include "serial/tty_claims.h"
+#include "serial/tty_watch.h"
 #include "serial/unique_fd.h"
 
 namespace vx::platform {
 
-class TtyDevice : public SerialDevice {
+class TtyDevice : public SerialDevice, private TtyWatch::Sink {
  public:
   explicit TtyDevice(std::string path);
   ~TtyDevice() override;
 
   const std::string& path() const { return path_; }
+
+  // A read left pending is offered to the threads that wait for it.
+  void Submit(const IoRequestPtr& request) override;
 
  protected:
   DWORD OnOpen(const OpenParameters& parameters) override;
@@ -39,15 +45,17 @@ class TtyDevice : public SerialDevice {
   void CancelTransmit() override;
 
  private:
-  void ReadLoop();
+  void OnBytes(const BYTE* bytes, std::size_t count) override { Receive(bytes, count); }
+  void OnDeadline() override { ExpireDeadlines(); }
 
   const std::string path_;
   std::unique_ptr<TtyClaim> claim_;
   UniqueFd fd_;
-  // eventfds, for the device's lifetime so that a late signal finds them.
-  UniqueFd closeSignal_;   // ends the reader thread
-  UniqueFd cancelSignal_;  // ends a Transmit that waits for room
-  std::thread reader_;
+  // For the device's lifetime: a late signal, or a waiter still holding the
+  // watch, finds them.
+  UniqueFd cancelSignal_;  // eventfd: ends a Transmit that waits for room
+  std::shared_ptr<TtyWatch> watch_;
+  std::thread watcher_;
 };
 
 }  // namespace vx::platform

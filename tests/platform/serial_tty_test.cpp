@@ -19,6 +19,7 @@
 #include "Win32Api.h"
 #include "platform/tty.h"
 #include "support/timing.h"
+#include "support/wait_until.h"
 
 namespace vx::testing {
 namespace {
@@ -152,6 +153,11 @@ class PtyPort : public ::testing::Test {
     BOOL done = ReadFile(port.get(), buffer, count, &got, &overlapped);
     ASSERT_TRUE(done || GetLastError() == ERROR_IO_PENDING) << GetLastError();
   }
+  // Whether the read started by StartRead has ended, looked at without waiting.
+  bool ReadEnded() {
+    DWORD got = 0;
+    return GetOverlappedResult(port.get(), &overlapped, &got, FALSE) || GetLastError() != ERROR_IO_INCOMPLETE;
+  }
   // Waits for the read started by StartRead; the bytes it delivered.
   std::string FinishRead(DWORD* error = nullptr) {
     EXPECT_EQ(WaitForSingleObject(event.get(), 3000), WAIT_OBJECT_0);
@@ -252,6 +258,97 @@ TEST_F(PtyPort, PendingReadEndsAbortedOnCancelAndOnClose) {
   port.reset();
   EXPECT_EQ(WaitForSingleObject(event.get(), 2000), WAIT_OBJECT_0);
   EXPECT_LT(ElapsedMs(start), vx::testing::Ms(vx::testing::kLate));
+}
+
+// A thread waiting for a read does the port's watching while it waits; when its
+// wait ends without the read, the port's own thread must take over again.
+TEST_F(PtyPort, ReadsCompleteWithNobodyWaitingOnceAWaitForThemEnded) {
+  SetTimeouts(0, 0, 0);  // only the bytes end it
+  StartRead(4);
+  ASSERT_EQ(WaitForSingleObject(event.get(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
+  pty.Send("ab");
+  ASSERT_EQ(WaitForSingleObject(event.get(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
+  pty.Send("cd");
+  EXPECT_TRUE(WaitUntil([&] { return ReadEnded(); }));
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+  EXPECT_EQ(FinishRead(), "abcd");
+
+  SetTimeouts(0, 0, 200);  // now the clock ends it
+  StartRead(3);
+  ASSERT_EQ(WaitForSingleObject(event.get(), 20), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(WaitUntil([&] { return ReadEnded(); }));
+  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+  DWORD error = 0;
+  EXPECT_EQ(FinishRead(&error), "");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
+}
+
+TEST_F(PtyPort, AWaitOnAPendingReadEndsForItsOtherObjectsAndAtItsTimeOut) {
+  SetTimeouts(0, 0, 0);
+  Handle other(CreateEventA(nullptr, FALSE, FALSE, nullptr));
+  StartRead(3);
+  const HANDLE both[2] = {event.get(), other.get()};
+  auto start = Clock::now();
+  std::thread setter([&] {
+    Sleep(50);  // a wait already in progress
+    SetEvent(other.get());
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, Ms(kLongLate)), static_cast<DWORD>(WAIT_OBJECT_0 + 1));
+  setter.join();
+  EXPECT_LT(ElapsedMs(start), Ms(kLate));
+
+  start = Clock::now();
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 150), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_GE(ElapsedMs(start), 150 - Ms(kTimeoutEarly));
+
+  std::thread sender([&] {
+    Sleep(50);  // a wait already in progress
+    pty.Send("xyz");
+  });
+  EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, Ms(kLongLate)), WAIT_OBJECT_0);
+  sender.join();
+  EXPECT_EQ(FinishRead(), "xyz");
+}
+
+// Two threads wait for one read: one watches the port, both see it end.
+TEST_F(PtyPort, EveryWaiterOfAReadSeesItEnd) {
+  SetTimeouts(0, 0, 0);
+  StartRead(2);
+  DWORD otherResult = WAIT_FAILED;
+  std::thread otherWaiter([&] { otherResult = WaitForSingleObject(event.get(), Ms(kLongLate)); });
+  Sleep(50);  // both waits in progress
+  pty.Send("hi");
+  EXPECT_EQ(WaitForSingleObject(event.get(), Ms(kLongLate)), WAIT_OBJECT_0);
+  otherWaiter.join();
+  EXPECT_EQ(otherResult, WAIT_OBJECT_0);
+  EXPECT_EQ(FinishRead(), "hi");
+}
+
+// Another thread aborts the read (PurgeComm) or closes the port while the
+// issuing thread waits for it; the close must not wait for that wait.
+TEST_F(PtyPort, AReadWaitedForEndsAbortedByAnotherThread) {
+  SetTimeouts(0, 0, 0);
+  StartRead(4);
+  pty.Send("ab");
+  std::thread purger([&] {
+    Sleep(50);  // a wait already in progress
+    PurgeComm(port.get(), PURGE_RXABORT);
+  });
+  DWORD error = 0;
+  EXPECT_EQ(FinishRead(&error), "ab");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  purger.join();
+
+  StartRead(4);
+  auto start = Clock::now();
+  std::thread closer([&] {
+    Sleep(50);  // a wait already in progress
+    port.reset();
+  });
+  EXPECT_EQ(WaitForSingleObject(event.get(), Ms(kLongLate)), WAIT_OBJECT_0);
+  closer.join();
+  EXPECT_LT(ElapsedMs(start), Ms(kLate));
+  EXPECT_EQ(overlapped.Internal, static_cast<ULONG_PTR>(ERROR_OPERATION_ABORTED));
 }
 
 TEST_F(PtyPort, ThePortIsHeldForOneOpenAtATime) {

@@ -17,6 +17,8 @@
 
 namespace vx::platform {
 
+class WaitDriver;
+
 class IoRequest {
  public:
   enum class Kind { Read, Write, Control };
@@ -47,6 +49,11 @@ class IoRequest {
   // request was already cancelled when the routine is installed, it runs at once.
   virtual void SetCancelRoutine(std::function<void()> routine) = 0;
   virtual bool cancelled() const = 0;
+
+  // A device that keeps the request pending may offer the work it waits on to
+  // the threads that wait for the request (see the platform's WaitDriver); the
+  // offer lapses when the request completes. Requests may ignore it.
+  virtual void OfferWaitDriver(const std::shared_ptr<WaitDriver>& driver) { (void)driver; }
 };
 
 using IoRequestPtr = std::shared_ptr<IoRequest>;
