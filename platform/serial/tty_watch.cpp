@@ -44,6 +44,7 @@ TtyWatch::TtyWatch(Sink& sink, int timerFd)
 bool TtyWatch::Start(int lineFd) {
   if (!*this) return false;
   Drain(stop_.get());  // the signal of the last Stop
+  std::lock_guard<std::mutex> pulling(lineMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   lineFd_ = lineFd;
   lineEnded_ = false;
@@ -64,7 +65,6 @@ void TtyWatch::Stop() {
   // Out of the set, so that the next Start adds them again.
   Unwatch(epoll_.get(), timerFd_);
   if (!lineEnded_) Unwatch(epoll_.get(), lineFd_);
-  lineFd_ = -1;
 }
 
 // Lent, the line and the timer stay in the set but report nothing (a line's

@@ -61,7 +61,7 @@ class TtyWatch : public WaitDriver {
   const int timerFd_;
   UniqueFd epoll_;
   UniqueFd stop_;  // eventfd: ends Run and drives
-  int lineFd_ = -1;
+  int lineFd_ = -1;  // set by Start under both locks below
 
   std::mutex lineMutex_;  // held while the line is read and its bytes delivered
   BYTE buffer_[4096];     // guarded by lineMutex_

@@ -153,11 +153,9 @@ class PtyPort : public ::testing::Test {
     BOOL done = ReadFile(port.get(), buffer, count, &got, &overlapped);
     ASSERT_TRUE(done || GetLastError() == ERROR_IO_PENDING) << GetLastError();
   }
-  // Whether the read started by StartRead has ended, looked at without waiting.
-  bool ReadEnded() {
-    DWORD got = 0;
-    return GetOverlappedResult(port.get(), &overlapped, &got, FALSE) || GetLastError() != ERROR_IO_INCOMPLETE;
-  }
+  // Whether the read started by StartRead has signalled its event, looked at
+  // without waiting (a wait of no time does none of the port's work).
+  bool ReadSignalled() { return WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0; }
   // Waits for the read started by StartRead; the bytes it delivered.
   std::string FinishRead(DWORD* error = nullptr) {
     EXPECT_EQ(WaitForSingleObject(event.get(), 3000), WAIT_OBJECT_0);
@@ -269,15 +267,13 @@ TEST_F(PtyPort, ReadsCompleteWithNobodyWaitingOnceAWaitForThemEnded) {
   pty.Send("ab");
   ASSERT_EQ(WaitForSingleObject(event.get(), 50), static_cast<DWORD>(WAIT_TIMEOUT));
   pty.Send("cd");
-  EXPECT_TRUE(WaitUntil([&] { return ReadEnded(); }));
-  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadSignalled(); }));
   EXPECT_EQ(FinishRead(), "abcd");
 
   SetTimeouts(0, 0, 200);  // now the clock ends it
   StartRead(3);
   ASSERT_EQ(WaitForSingleObject(event.get(), 20), static_cast<DWORD>(WAIT_TIMEOUT));
-  EXPECT_TRUE(WaitUntil([&] { return ReadEnded(); }));
-  EXPECT_EQ(WaitForSingleObject(event.get(), 0), WAIT_OBJECT_0);
+  EXPECT_TRUE(WaitUntil([&] { return ReadSignalled(); }));
   DWORD error = 0;
   EXPECT_EQ(FinishRead(&error), "");
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
