@@ -41,10 +41,10 @@ vantrix_sources(VANTRIX_LINK_SOURCES link commands.cpp create_port.cpp eeprom_co
                  pnp_port.cpp port.cpp port_notifications.cpp port_requests.cpp ps2_port.cpp reader_thread.cpp
                  touch_report.cpp working_port_exports.cpp working_port_registry.cpp)
 vantrix_sources(VANTRIX_SCREEN_SOURCES screen calibration_mapping.cpp calibration_run.cpp calibration_store.cpp
-                 calibration_window.cpp draw_test.cpp draw_test_geometry.cpp driver_panel_store.cpp
-                 four_point_calibration.cpp grid_calibration.cpp mouse_mode_window.cpp pivot_test.cpp screen_tool.cpp
-                 stroke_smoothing.cpp tool_classes.cpp tool_drawing.cpp tool_launch.cpp tool_windows.cpp
-                 whole_rotation.cpp)
+                 calibration_window.cpp corner_mapping.cpp draw_test.cpp draw_test_geometry.cpp driver_panel_store.cpp
+                 four_point_calibration.cpp grid_calibration.cpp grid_correction.cpp mouse_mode_window.cpp
+                 pivot_test.cpp screen_tool.cpp stroke_smoothing.cpp tool_classes.cpp tool_drawing.cpp tool_launch.cpp
+                 tool_windows.cpp whole_rotation.cpp)
 
 # The DLL entry differs per target: driver/entry/ holds one file per target.
 vantrix_sources(VANTRIX_ENTRY_WIN32 driver/entry entry_win32.cpp ELSEWHERE entry_posix.cpp)

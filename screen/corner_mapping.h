@@ -1,0 +1,80 @@
+// The calibration's triangle mapping of a corner set onto the square
+// [0, span]^2: the quadrilateral cut along its bottom-left to top-right
+// diagonal, each half mapped affinely onto the matching half of the square.
+//
+// Every division truncates toward zero. Intermediates are 64-bit where that is
+// exact and long double beyond, so far-out points and corners cannot overflow.
+#pragma once
+
+#include "screen/device_panel_parameter.h"
+#include "screen/exact_divisor.h"
+
+// Corner 0 of a corner set and the diagonal from it to corner 2, which cuts the
+// set into its top-left and bottom-right halves.
+struct CornerFrame {
+  int64_t x0, y0;
+  int64_t ax, ay;           // corner 2 - corner 0
+  bool topLeftNonNegative;  // the side test's sign for corner 3
+};
+
+// One half's affine mapping of a point (dx, dy) relative to corner 0:
+// X' = (xdx * dx + xdy * dy) / det, Y' = (ydx * dx + ydy * dy) / det.
+struct HalfCoefficients {
+  int64_t det;
+  int64_t xdx, xdy;
+  int64_t ydx, ydy;
+};
+
+// Whether (DX, DY) relative to corner 0 lies in the top-left half.
+[[gnu::always_inline]] inline bool InTopLeftHalf(const CornerFrame& f, int64_t dx, int64_t dy) {
+  return f.topLeftNonNegative == (dx * f.ay - dy * f.ax >= 0);
+}
+
+// One corner set's mapping with its coefficients and divisors prepared once:
+// mapping a point is then a side test, two products and a multiply-and-shift
+// division per axis.
+class CornerMapping {
+ public:
+  CornerMapping(const CornerSet& corners, int32_t span);
+  // (X, Y) through the corners into *X_OUT, *Y_OUT; false when the point's half
+  // of the corner set has no area.
+  bool Map(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const;
+  // The same for a point in report units divided by the report scale.
+  bool MapReportPoint(int32_t x, int32_t y, int64_t* xOut, int64_t* yOut) const;
+  // Whether every point with both coordinates in [LOW, HIGH] maps with exact
+  // products through halves that have area; then *LARGEST is a bound on the
+  // magnitude of the coordinates they map to.
+  bool Covers(int64_t low, int64_t high, int64_t* largest) const;
+  // Map for a point that Covers vouches for: no range or area check.
+  [[gnu::always_inline]] inline void MapCovered(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const {
+    const int64_t dx = x - frame_.x0, dy = y - frame_.y0;
+    MapRelative(dx, dy, InTopLeftHalf(frame_, dx, dy), xOut, yOut);
+  }
+  // The same as Map without preparing anything: for a single point.
+  static bool MapOnce(int64_t x, int64_t y, const CornerSet& corners, int32_t span, int64_t* xOut, int64_t* yOut);
+
+ private:
+  struct Half {
+    HalfCoefficients k;  // with det >= 0 (all signs turned when it was negative)
+    ExactDivisor det;    // divides by k.det; unused when k.det is 0
+  };
+  bool MapWide(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const;
+  // Point relative to corner 0, known to keep every product exact.
+  bool MapNear(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const;
+  // Point relative to corner 0 through the half TOP_LEFT names, picked by index
+  // rather than by a branch: on reports from all over the panel the side test
+  // is a coin toss.
+  [[gnu::always_inline]] inline void MapRelative(int64_t dx, int64_t dy, bool topLeft, int64_t* xOut,
+                                                 int64_t* yOut) const {
+    const Half& h = halves_[topLeft ? 0 : 1];
+    *xOut = h.det.Divide(h.k.xdx * dx + h.k.xdy * dy);
+    *yOut = h.det.Divide(h.k.ydx * dx + h.k.ydy * dy);
+  }
+
+  CornerSet corners_;
+  int64_t span_;
+  bool fits64_;        // the corners are close enough for exact 64-bit products
+  CornerFrame frame_;  // only with fits64_
+  Half halves_[2];     // the top-left half, then the bottom-right one
+  bool reportsNear_;   // every point in report units maps without range checks
+};
