@@ -43,11 +43,13 @@ std::vector<int64_t> NumeratorsFor(int64_t d, std::mt19937_64& random) {
       if (v <= kLimit) n.push_back(v);
     }
   }
+  // Anywhere in the range, and within a few multiples of the divisor.
   std::uniform_int_distribution<int64_t> any(-kLimit, kLimit);
-  std::uniform_int_distribution<int64_t> small(-(d * 4), d * 4);
+  const int64_t near = d <= kLimit / 4 ? d * 4 : kLimit;
+  std::uniform_int_distribution<int64_t> small(-near, near);
   for (int i = 0; i < 2000; ++i) {
     n.push_back(any(random));
-    if (d <= kLimit / 4) n.push_back(small(random));
+    n.push_back(small(random));
   }
   const size_t positives = n.size();
   for (size_t i = 0; i < positives; ++i) n.push_back(-n[i]);
