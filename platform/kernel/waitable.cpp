@@ -198,10 +198,10 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
   return nullptr;
 }
 
-void WakeList::Add(const Waiter* waiter) {
+void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {
   // A thread that completed its own wait while driving needs no wake.
-  if (waiter->wakeFd >= 0 && waiter->wakeFd == t_wakeFd.fd) return;
-  const Entry entry{&waiter->done, waiter->wakeFd};
+  if (wakeFd >= 0 && wakeFd == t_wakeFd.fd) return;
+  const Entry entry{word, wakeFd};
   if (count_ < kHeld) {
     entries_[count_++] = entry;
     return;
@@ -250,8 +250,9 @@ void Waitable::CompleteWaitersLocked(WakeList& wakes) {
     }
     waiter->result = result;
     waiter->UnlinkLocked();
+    const int wakeFd = waiter->wakeFd;  // the last look at the waiter itself
     waiter->done.store(1, std::memory_order_release);
-    wakes.Add(waiter);
+    wakes.Add(&waiter->done, wakeFd);
     node = waiters_;
   }
 }

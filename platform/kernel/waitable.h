@@ -15,7 +15,9 @@
 // device's descriptors and an eventfd of its thread, which is then what wakes it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -42,8 +44,10 @@ class WakeList {
   WakeList(const WakeList&) = delete;
   WakeList& operator=(const WakeList&) = delete;
 
-  // Call with the wait lock held, while WAITER is still linked.
-  void Add(const Waiter* waiter);
+  // The waiter that sleeps on the futex WORD, or in poll() on the eventfd
+  // WAKE_FD (-1 if it does not). Both are read from the waiter before its wait
+  // is marked done: after that it may return and its stack be reused.
+  void Add(const std::atomic<uint32_t>* word, int wakeFd);
   // Call without the wait lock held.
   void WakeAll();
 
