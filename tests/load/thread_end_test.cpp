@@ -18,6 +18,7 @@ namespace code = vx::testbed::palmlink;
 
 constexpr int32_t kDevice = 2;
 constexpr UINT kDoneMessage = WM_USER + 41;
+constexpr UINT kMarkerMessage = WM_USER + 42;
 
 using ToolStart = int (*)(void*, const char*, int32_t, int32_t, void*, uint32_t);
 using PivotStart = int (*)(void*);
@@ -38,8 +39,6 @@ const ThreadTool kThreadTools[] = {
 LRESULT CALLBACK PlainProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
-
-using vx::testing::PumpFor;
 
 // Waits for THREAD to end, handling this thread's messages meanwhile: a tool
 // that ends may send to this thread's windows (a repaint of what it covered).
@@ -76,7 +75,7 @@ unsigned __stdcall RunToolAndEnd(void* context) {
     o.library->Get<PivotStart>(o.tool->exportName)(GetModuleHandleA(nullptr));
   }
   o.window = FindWindowA(o.tool->className, nullptr);
-  PumpFor(100);
+  vx::tools::PumpQueued();  // the port attached, the run started
   o.portTaken = !o.driver->holdsPort(kDevice);
   o.mouseModeHidden = !IsWindowVisible(o.mouseMode);
   return 0;
@@ -97,8 +96,10 @@ TEST(ThreadEnd, AToolWhoseThreadEndsEndsAsACancelledRun) {
   ASSERT_TRUE(library.loaded());
 
   std::vector<WPARAM> done;
+  size_t markers = 0;
   vx::testing::UserMessageWindow caller([&](UINT message, WPARAM wParam, LPARAM) {
     if (message == kDoneMessage) done.push_back(wParam);
+    if (message == kMarkerMessage) ++markers;
   });
   WNDCLASSEXA mouseModeClass{};
   mouseModeClass.cbSize = sizeof mouseModeClass;
@@ -127,7 +128,11 @@ TEST(ThreadEnd, AToolWhoseThreadEndsEndsAsACancelledRun) {
     EXPECT_FALSE(IsWindow(window));
     EXPECT_TRUE(IsWindowVisible(mouseMode));
     EXPECT_EQ(Writes(driver->Log()), 0);
-    PumpFor(50);
+    // The owner has ended: what its tool posted to the caller is handled by the
+    // time a marker posted behind it is.
+    const size_t marked = markers;
+    ASSERT_TRUE(PostMessageA(caller.window(), kMarkerMessage, 0, 0));
+    ASSERT_TRUE(vx::testing::PumpUntil([&] { return markers > marked; }));
     if (c.usesPort) {
       EXPECT_TRUE(o.portTaken);
       EXPECT_EQ(driver->reconnects(kDevice), reconnects + 1);

@@ -117,7 +117,8 @@ TEST(WindowLifecycle, CloseThroughDefWindowProcDestroysWithTimersAndQueuedMessag
   EXPECT_FALSE(IsWindow(hwnd));
   EXPECT_EQ(recorder.Messages().back(), static_cast<UINT>(WM_NCDESTROY));
   EXPECT_EQ(recorder.Count(WM_DESTROY), 1u);
-  // Neither the posted message nor a timer tick is left for the window.
+  // Neither the posted message nor a timer tick is left for the window. A
+  // sleep: the 10 ms timer would have fallen due by then.
   std::this_thread::sleep_for(std::chrono::milliseconds(40));
   MSG msg;
   EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));

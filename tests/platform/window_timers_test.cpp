@@ -32,7 +32,7 @@ TEST(WindowTimers, IdentifiersCadenceAndKill) {
   EXPECT_TRUE(KillTimer(hwnd, 1));
   EXPECT_FALSE(KillTimer(hwnd, 1));
   const std::size_t before = recorder.Count(WM_TIMER);
-  PumpFor(150);
+  PumpFor(150);  // a pump of fixed length: killed timers that must not tick
   EXPECT_EQ(recorder.Count(WM_TIMER), before);
   DestroyWindow(hwnd);
 }

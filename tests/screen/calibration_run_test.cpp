@@ -175,7 +175,7 @@ TEST_P(CalibrationRunTest, RingsBlinkAroundTheTargetAndTheBarFills) {
   // Fifty reports into a touch the rings stop, all green.
   Hold(kind().Exact(0).x, kind().Exact(0).y, 50);
   vx::platform::ClearDrawLog();
-  PumpFor(500);
+  PumpFor(500);  // the real blink timer again: its ticks after the touch
   int green = 0;
   for (const vx::platform::DrawRecord& r : vx::platform::GetDrawLog()) {
     if (r.call != "Arc" || r.hwnd != window) continue;
@@ -205,7 +205,7 @@ TEST_P(CalibrationRunTest, WithoutANotificationWindowTheToolStillEndsAndGivesThe
   StartTool(nullptr);
   for (int k = 0; k < kind().targets; ++k) TouchTarget(k);
   EXPECT_TRUE(PumpUntil([&] { return Tool(kind().className) == nullptr; }));
-  PumpFor(50);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(notifications().empty());
   EXPECT_TRUE(driver->holdsPort(kDevice));
   EXPECT_TRUE(SetRequested());

@@ -200,12 +200,14 @@ TEST_F(DrawTestTest, ClearWipesTheDrawingOnlyForAStrokeStartedInside) {
   const POINT onStroke{650, Segments(window)[0].first.y};
   ASSERT_EQ(Pixel(onStroke.x, onStroke.y), kYellow);
 
+  // A wipe is a repaint of the whole window: UpdateWindow makes any that is
+  // pending at once.
   Stroke({{double(clear.x) + 150, double(clear.y)}, {double(clear.x), double(clear.y)}});
-  PumpFor(50);
+  ASSERT_TRUE(UpdateWindow(window));
   EXPECT_EQ(Pixel(onStroke.x, onStroke.y), kYellow);  // started outside: nothing wiped
 
   Stroke({{double(clear.x), double(clear.y)}, {double(clear.x) + 4, double(clear.y)}});
-  PumpFor(50);
+  ASSERT_TRUE(UpdateWindow(window));
   EXPECT_EQ(Pixel(onStroke.x, onStroke.y), kBackground);
   EXPECT_TRUE(IsWindow(window));
 }
@@ -235,7 +237,7 @@ TEST_F(DrawTestTest, IdleTimeOutCountsBothTimersAndOnlyTouchesResetIt) {
 TEST_F(DrawTestTest, ItsOwnTimerAndTheFramesBothTick) {
   StartTool();
   ClearTimerMessages();
-  PumpFor(1000);
+  PumpFor(1000);  // the real timers: their ticks over a second are counted
   // Every 100 ms and every 300 ms: never faster, and the first clearly more often.
   EXPECT_LE(TimerMessages(0), 11);
   EXPECT_LE(TimerMessages(2), 4);
@@ -290,7 +292,7 @@ TEST_F(DrawTestTest, WithoutANotificationWindowNothingIsPosted) {
   PumpQueued();
   vx::platform::InjectChar(window, 27);
   EXPECT_TRUE(Closed(window));
-  PumpFor(50);
+  ASSERT_TRUE(Settle());
   EXPECT_TRUE(notifications().empty());
   EXPECT_TRUE(driver->holdsPort(kDevice));
 }

@@ -69,7 +69,7 @@ TEST_F(ToolDestroyedTest, EachToolDestroyedWithoutCloseEndsAsACancelledRun) {
       EXPECT_TRUE(driver->holdsPort(kDevice));  // the tool's handle is closed
       EXPECT_EQ(WaitForNotification(), 0);
     }
-    PumpFor(50);
+    ASSERT_TRUE(Settle());  // the window is gone: the tool posts nothing more
     EXPECT_EQ(notifications().size(), c.start != nullptr ? 1u : 0u);
   }
 }

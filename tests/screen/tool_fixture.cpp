@@ -12,12 +12,18 @@ namespace vx::screen_test {
 namespace {
 
 std::vector<WPARAM> g_notifications;
+size_t g_markers = 0;
+constexpr UINT kMarkerMessage = WM_APP + 0x3001;
 size_t g_reportsDispatched = 0;
 std::map<UINT_PTR, int> g_timerMessages;
 
 LRESULT CALLBACK ReceiverProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == kDoneMessage) {
     g_notifications.push_back(wParam);
+    return 0;
+  }
+  if (message == kMarkerMessage) {
+    ++g_markers;
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
@@ -115,6 +121,12 @@ bool ToolTest::PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 void ToolTest::PumpFor(int ms) { vx::testing::PumpFor(static_cast<DWORD>(ms), Count); }
 
 void ToolTest::PumpQueued() { vx::testing::PumpUntil([] { return true; }, 0, Count); }
+
+bool ToolTest::Settle() {
+  const size_t before = g_markers;
+  if (!PostMessageA(receiver_, kMarkerMessage, 0, 0)) return false;
+  return vx::testing::PumpUntil([&] { return g_markers > before; }, vx::testing::kPumpTimeoutMs, Count);
+}
 
 const std::vector<WPARAM>& ToolTest::notifications() const { return g_notifications; }
 void ToolTest::ClearNotifications() { g_notifications.clear(); }

@@ -45,6 +45,10 @@ class ToolTest : public ::testing::Test {
   void PumpFor(int ms);
   // Dispatches what is queued now, nothing that arrives later.
   void PumpQueued();
+  // Posts a marker to the receiver and dispatches until it has arrived (false
+  // after kPumpTimeoutMs): whatever was posted to this thread before it, a
+  // tool's notification included, has been handled by then.
+  bool Settle();
 
   // The tool window of CLASSNAME, or null.
   static HWND Tool(const char* className) { return FindWindowA(className, nullptr); }

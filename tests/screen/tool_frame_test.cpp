@@ -80,7 +80,7 @@ TEST_F(ToolFrameTest, AWindowThatCannotBeCreatedGivesThePortBack) {
     EXPECT_EQ(Tool(c.className), nullptr);
     EXPECT_TRUE(driver->holdsPort(kDevice));
     EXPECT_EQ(driver->reconnects(kDevice), reconnects + 1);
-    PumpFor(50);
+    ASSERT_TRUE(Settle());
     EXPECT_TRUE(notifications().empty());
     UnregisterClassA(c.className, instance());
   }

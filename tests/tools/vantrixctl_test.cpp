@@ -73,6 +73,8 @@ class VantrixctlTest : public ::testing::Test {
     while (!monitor.Exited() && std::chrono::steady_clock::now() < deadline) {
       firmware().Touch(300, 1700, 2);
       firmware().Release();
+      // A sleep: a touch every 100 ms, as a finger would, until the monitor
+      // (another process, which says nothing) has heard enough of them.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return monitor.Wait(5000);
@@ -391,7 +393,9 @@ TEST_F(VantrixctlTest, MonitorEndsWithItsOwnCodeWhenTheLineHangsUp) {
   // Until the monitor's first report, its port is known to be open.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (firmware().Commands().empty() && std::chrono::steady_clock::now() < deadline)
+    // A sleep between two looks at another process's effect, which sends no message.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // A sleep: the monitor, another process, is in its read of the line when it hangs up.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto closed = std::chrono::steady_clock::now();
   HangUp();

@@ -20,7 +20,6 @@ HWND StartPivot() {
 TEST_F(XToolTest, UncoveredPartsAreRepaintedFromTheFrame) {
   HWND window = StartPivot();
   ASSERT_NE(window, nullptr);
-  PumpFor(100);
   ExpectShownEqualsFrame();
   // Another client's window over the mark, then gone: the server asks for the
   // part it uncovers, and the frame fills it again.
@@ -105,7 +104,6 @@ TEST_F(XTwoMonitors, TheToolsCoverThePrimaryMonitor) {
   driver->setRotation(2);
   HWND window = StartPivot();
   ASSERT_NE(window, nullptr);
-  PumpFor(100);
   Settle();
   const std::vector<RECT> mapped = x.MappedWindows();
   ASSERT_EQ(mapped.size(), 1u);

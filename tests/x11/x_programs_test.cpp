@@ -29,7 +29,9 @@ struct Person {
   int width() const { return screen.right - screen.left; }
   int height() const { return screen.bottom - screen.top; }
   // Holds the left button at (X, Y) for MS milliseconds: at about a hundred
-  // reports a second, well over the 50 a calibration touch needs.
+  // reports a second, well over the 50 a calibration touch needs. Sleeps, as a
+  // person's hand: the program is another process, which tells this one
+  // nothing; after the release it has time to take it before the next press.
   void Hold(int px, int py, int ms) {
     x.MoveTo(px, py);
     x.Button(1, true);
@@ -48,6 +50,7 @@ bool WaitFor(const std::function<bool()>& done) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (!done()) {
     if (std::chrono::steady_clock::now() > end) return false;
+    // A sleep between two looks at the server or at another process.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   return true;
@@ -81,7 +84,7 @@ TEST(DisplayPrograms, RunTheirToolAndEndAsThePersonDoes) {
          p.x.Button(1, true);
          for (int i = 1; i <= 30; ++i) {
            p.x.MoveTo(p.width() * 3 / 10 + i * p.width() / 100, p.height() * 3 / 10 + i * 3);
-           std::this_thread::sleep_for(std::chrono::milliseconds(20));
+           std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a hand's pace
          }
          p.x.Button(1, false);
          EXPECT_TRUE(WaitFor([&] { return p.x.Capture(p.screen).Count(RGB(255, 255, 0), 0, 0, p.width(), p.height()) > 0; }))
@@ -101,6 +104,8 @@ TEST(DisplayPrograms, RunTheirToolAndEndAsThePersonDoes) {
     ASSERT_FALSE(child.Exited()) << child.Wait(0).err;
     // The tool fills the screen, and the keyboard is its own from then on.
     EXPECT_EQ(x.MappedWindows()[0].right - x.MappedWindows()[0].left, x.ScreenRect().right);
+    // A sleep: the program, another process, says nothing when it has taken
+    // the keyboard after its window is mapped.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Person person{x, x.ScreenRect()};
     c.act(person);

@@ -18,7 +18,9 @@ constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
 constexpr int kHeldReports = 55;
-constexpr int kTwoTicksMs = 450;  // lets the rings and the bar be drawn
+// A pump of this length lets the real blink timer tick twice, so that the
+// rings and the bar are drawn before the server's picture is compared.
+constexpr int kTwoTicksMs = 450;
 
 struct Calibration {
   const char* name;
@@ -175,7 +177,7 @@ TEST_P(XDrawTest, StrokesShownAndQuitClickedWithTheMouse) {
   HWND window = Tool("ScreenDrawTestClass");
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !driver->holdsPort(kDevice) && !vx::platform::GetDrawLog().empty(); }));
-  PumpFor(100);
+  Settle();
   std::vector<vx::testbed::ScreenPoint> stroke;
   for (int i = 0; i <= 40; ++i) stroke.push_back({width() * 0.3 + i * width() * 0.01, height() * 0.3 + i * 4.0});
   Deliver([&] { finger->StrokeThrough(stroke); }, stroke.size() + 1);
