@@ -6,9 +6,13 @@ SerialControllerDevice::SerialControllerDevice(std::shared_ptr<ControllerFirmwar
     : firmware_(std::move(firmware)) {
   lineMatches_ = IsControllerLine(commState());
   // The read time-outs count from when the bytes reached this end of the line.
-  firmware_->SetTimedSink([this](const uint8_t* bytes, size_t count, ControllerFirmware::Clock::time_point due) {
-    if (lineMatches_) Receive(bytes, count, due);
-  });
+  // Receive takes only the device's own lock, which no writer holds while it
+  // transmits: an answer may be delivered inside Transmit.
+  firmware_->SetTimedSink(
+      [this](const uint8_t* bytes, size_t count, ControllerFirmware::Clock::time_point due) {
+        if (lineMatches_) Receive(bytes, count, due);
+      },
+      ControllerFirmware::SinkThreads::FirmwareOrWriter);
 }
 
 SerialControllerDevice::~SerialControllerDevice() { firmware_->SetSink(nullptr); }

@@ -39,22 +39,26 @@ void ControllerFirmware::SetSink(Sink sink) {
   SetTimedSink([sink = std::move(sink)](const uint8_t* bytes, size_t count, Clock::time_point) { sink(bytes, count); });
 }
 
-void ControllerFirmware::SetTimedSink(TimedSink sink) {
+void ControllerFirmware::SetTimedSink(TimedSink sink, SinkThreads threads) {
   std::unique_lock<std::mutex> lock(mutex_);
   // A delivery in progress uses the old sink: let it finish first.
   changed_.wait(lock, [this] { return !delivering_; });
   sink_ = std::move(sink);
+  sinkOnWriter_ = sink_ && threads == SinkThreads::FirmwareOrWriter;
 }
 
 void ControllerFirmware::HostWrite(const uint8_t* bytes, size_t count) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (size_t i = 0; i < count; ++i) {
-      received_.push_back(bytes[i]);
-      HandleByteLocked(bytes[i]);
-    }
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (size_t i = 0; i < count; ++i) {
+    received_.push_back(bytes[i]);
+    HandleByteLocked(bytes[i]);
   }
-  changed_.notify_all();
+  // An answer due at once leaves on this thread when the sink allows it,
+  // rather than a moment later on the firmware's.
+  if (!(sinkOnWriter_ && DeliverDueLocked(lock, Clock::now()))) {
+    lock.unlock();
+    changed_.notify_all();
+  }
 }
 
 void ControllerFirmware::Inject(const Bytes& bytes) {
@@ -183,6 +187,8 @@ void ControllerFirmware::AnswerLocked(uint8_t command, uint8_t letter, Bytes pay
   bytes.push_back(fault.lengthByte ? *fault.lengthByte : static_cast<uint8_t>(payload.size() + 1));
   bytes.push_back(letter);
   bytes.insert(bytes.end(), payload.begin(), payload.end());
+  ++answered_.answers;
+  answered_.bytes += bytes.size();
   QueueLocked(std::move(bytes), Clock::now() + fault.delay + extraDelay);
 }
 
@@ -341,8 +347,38 @@ size_t ControllerFirmware::ReportsSent() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return reportsSent_;
 }
+ControllerFirmware::AnswerTotals ControllerFirmware::Answered() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answered_;
+}
 
 // ---- the firmware's thread ----------------------------------------------------------
+
+bool ControllerFirmware::DeliverDueLocked(std::unique_lock<std::mutex>& lock, Clock::time_point now) {
+  if (delivering_ || output_.empty() || output_.front().due > now) return false;
+  // Everything already due leaves now, bytes due at one time together, each
+  // group with its due time.
+  std::vector<Pending> due;
+  while (!output_.empty() && output_.front().due <= now) {
+    if (!due.empty() && due.back().due == output_.front().due) {
+      Bytes& bytes = due.back().bytes;
+      bytes.insert(bytes.end(), output_.front().bytes.begin(), output_.front().bytes.end());
+    } else {
+      due.push_back(std::move(output_.front()));
+    }
+    output_.pop_front();
+  }
+  TimedSink sink = sink_;
+  delivering_ = true;
+  lock.unlock();
+  if (sink) {
+    for (const Pending& group : due) sink(group.bytes.data(), group.bytes.size(), group.due);
+  }
+  lock.lock();
+  delivering_ = false;
+  changed_.notify_all();
+  return true;
+}
 
 void ControllerFirmware::Run() {
   // Bytes and delayed answers leave when they are due: by default the kernel
@@ -360,33 +396,11 @@ void ControllerFirmware::Run() {
       nextReportAt_ = now + reportPeriod_;
       continue;
     }
-    if (!output_.empty() && now >= output_.front().due) {
-      // Everything already due leaves now, bytes due at one time together, each
-      // group with its due time.
-      std::vector<Pending> due;
-      while (!output_.empty() && output_.front().due <= now) {
-        if (!due.empty() && due.back().due == output_.front().due) {
-          Bytes& bytes = due.back().bytes;
-          bytes.insert(bytes.end(), output_.front().bytes.begin(), output_.front().bytes.end());
-        } else {
-          due.push_back(std::move(output_.front()));
-        }
-        output_.pop_front();
-      }
-      TimedSink sink = sink_;
-      delivering_ = true;
-      lock.unlock();
-      if (sink) {
-        for (const Pending& group : due) sink(group.bytes.data(), group.bytes.size(), group.due);
-      }
-      lock.lock();
-      delivering_ = false;
-      changed_.notify_all();
-      continue;
-    }
+    if (DeliverDueLocked(lock, now)) continue;
     Clock::time_point wake = Clock::time_point::max();
     if (!touches_.empty()) wake = nextReportAt_;
-    if (!output_.empty()) wake = std::min(wake, output_.front().due);
+    // While a writer delivers, the end of its delivery is the wake-up.
+    if (!output_.empty() && !delivering_) wake = std::min(wake, output_.front().due);
     if (wake == Clock::time_point::max()) {
       changed_.wait(lock);
     } else {

@@ -67,9 +67,13 @@ class ControllerFirmware {
   ControllerFirmware& operator=(const ControllerFirmware&) = delete;
 
   // ---- the line ---------------------------------------------------------------
-  // Where bytes for the host go; null discards them.
+  // Where bytes for the host go; null discards them. A sink is called on the
+  // firmware's thread; with FirmwareOrWriter also inside HostWrite, on the
+  // writer's thread, for an answer due at once (the writer must hold no lock
+  // that the sink takes). Never two calls at a time.
+  enum class SinkThreads { Firmware, FirmwareOrWriter };
   void SetSink(Sink sink);
-  void SetTimedSink(TimedSink sink);
+  void SetTimedSink(TimedSink sink, SinkThreads threads = SinkThreads::Firmware);
   // Bytes the host sent.
   void HostWrite(const uint8_t* bytes, size_t count);
   // Raw bytes to the host, queued after what is already queued.
@@ -128,6 +132,13 @@ class ControllerFirmware {
   // Waits until no touch point and no output byte is waiting to leave.
   bool WaitIdle(std::chrono::milliseconds timeout) const;
   size_t ReportsSent() const;
+  // The answers queued since the firmware was made, and their bytes (on the
+  // line at the line rate: the bytes' time there).
+  struct AnswerTotals {
+    size_t answers = 0;
+    size_t bytes = 0;
+  };
+  AnswerTotals Answered() const;
 
  private:
   struct Pending {
@@ -140,6 +151,9 @@ class ControllerFirmware {
   void AnswerLocked(uint8_t command, uint8_t letter, Bytes payload,
                     std::chrono::milliseconds extraDelay = std::chrono::milliseconds(0));
   void QueueLocked(Bytes bytes, Clock::time_point due);
+  // Hands what is due at NOW to the sink, with the lock released meanwhile;
+  // false when nothing is due or another thread is delivering.
+  bool DeliverDueLocked(std::unique_lock<std::mutex>& lock, Clock::time_point now);
   void Run();
 
   mutable std::mutex mutex_;
@@ -149,6 +163,7 @@ class ControllerFirmware {
   bool delivering_ = false;
 
   TimedSink sink_;
+  bool sinkOnWriter_ = false;
   bool pacing_ = false;
   Clock::time_point lineFreeAt_{};
   std::deque<Pending> output_;  // kept in due order
@@ -183,6 +198,7 @@ class ControllerFirmware {
   RawPoint lastPoint_{};
   Clock::time_point nextReportAt_{};
   size_t reportsSent_ = 0;
+  AnswerTotals answered_;
 
   // The most recent bytes and commands from the host.
   BoundedLog<uint8_t> received_{65536};
