@@ -8,6 +8,8 @@
 #include "daemon_fixture.h"
 #include "screen/device_panel_parameter.h"
 #include "support/controller_fixture.h"
+#include "support/timing.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -173,11 +175,8 @@ TEST_F(DaemonWithController, ATouchEndsThePointWaitAndQueuesMouseData) {
   int waited = -1;
   std::thread waiter([&] { waited = BlockingWaitTouchPointEvent(0, event); });
   // The waiting call gives no sign that its request reached the daemon: look there.
-  const auto deadline = std::chrono::steady_clock::now() + vx::daemon_test::kPromptly;
-  while (daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT) == 0 &&
-         std::chrono::steady_clock::now() < deadline)
-    // A sleep between two looks at another thread's state, which sends no message.
-    Sleep(1);
+  vx::testing::WaitUntil([&] { return daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT) != 0; },
+                         vx::testing::TickMs(vx::daemon_test::kPromptly));
   ASSERT_EQ(daemon_->service().pendingWaits(PALMLINK_BLOCKING_WAIT_TOUCH_POINT), 1);
   controller_->firmware().Touch(1024, 1024, 1);
   waiter.join();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "driver_test_support.h"
+#include "support/wait_until.h"
 #include "win32/api.h"
 
 namespace {
@@ -58,12 +59,7 @@ class WaitThread {
 
 // Waits up to 2 s for the driver to hold N requests of KIND pending.
 bool PendingBecomes(PalmlinkDriver& driver, const WaitKind& kind, int n) {
-  for (int i = 0; i < 200; ++i) {
-    if ((driver.*kind.pending)() == n) return true;
-    // A sleep between two looks at another thread's state, which sends no message.
-    Sleep(10);
-  }
-  return false;
+  return vx::testing::WaitUntil([&] { return (driver.*kind.pending)() == n; }, 2000);
 }
 
 TEST_F(DriverTest, AWaitEndsOnlyWhenTheDriverCompletesIt) {

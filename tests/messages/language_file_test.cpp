@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "fixture_path.h"
 #include "messages/message_table.h"
 #include "support/failing_new.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -53,18 +53,12 @@ bool UpdatesInTime(const fs::path& path) {
     UpdateLanguage(path.c_str());
     done = true;
   });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-  // A sleep between two looks at another thread's state, which sends no message.
-  while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  const bool inTime = done;
+  const bool inTime = vx::testing::WaitUntil([&] { return done.load(); }, 1000);
   if (!inTime) {
     const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
     if (writer >= 0) close(writer);
   }
-  const auto grace = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  // A sleep between two looks at another thread's state, which sends no message.
-  while (!done && std::chrono::steady_clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (done) {
+  if (vx::testing::WaitUntil([&] { return done.load(); }, 2000)) {
     load.join();
   } else {
     load.detach();  // still reading: the test has failed
