@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kernel/event_fd.h"
 #include "kernel/handle_table.h"
 
 namespace vx::platform::kernel {
@@ -102,18 +103,6 @@ void WakeOn(const void* word) {
   syscall(SYS_futex, const_cast<void*>(word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
-void Signal(int fd) {
-  uint64_t one = 1;
-  ssize_t ignored = write(fd, &one, sizeof one);
-  (void)ignored;
-}
-
-void Drain(int fd) {
-  uint64_t count;
-  ssize_t ignored = read(fd, &count, sizeof count);
-  (void)ignored;
-}
-
 // Each thread's eventfd for the waits it spends in poll(), made on first use.
 // When the thread ends the descriptor is kept for another thread, never closed:
 // a wake meant for a wait that has already returned may still be written to it,
@@ -129,7 +118,7 @@ class WakeFds {
     return fd;
   }
   static void Give(int fd) {
-    Drain(fd);
+    DrainEventFd(fd);
     Pool& pool = Shared();
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.free.push_back(fd);
@@ -164,7 +153,7 @@ thread_local ThreadWakeFd t_wakeFd;
 // Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
 // DRIVER's work meanwhile for as long as it can (if given).
 void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) {
-  Drain(waiter.wakeFd);  // a wake left from an earlier wait of this thread
+  DrainEventFd(waiter.wakeFd);  // a wake left from an earlier wait of this thread
   timespec left{};
   while (waiter.done.load(std::memory_order_acquire) == 0) {
     if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
@@ -174,7 +163,7 @@ void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) 
       continue;  // the time left is measured again
     }
     pollfd wake{waiter.wakeFd, POLLIN, 0};
-    if (ppoll(&wake, 1, deadline != nullptr ? &left : nullptr, nullptr) > 0) Drain(waiter.wakeFd);
+    if (ppoll(&wake, 1, deadline != nullptr ? &left : nullptr, nullptr) > 0) DrainEventFd(waiter.wakeFd);
   }
 }
 
@@ -207,7 +196,7 @@ void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {
     return;
   }
   if (entry.fd >= 0) {
-    Signal(entry.fd);
+    SignalEventFd(entry.fd);
   } else {
     WakeOn(entry.word);
   }
@@ -216,7 +205,7 @@ void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {
 void WakeList::WakeAll() {
   for (std::size_t i = 0; i < count_; ++i) {
     if (entries_[i].fd >= 0) {
-      Signal(entries_[i].fd);
+      SignalEventFd(entries_[i].fd);
     } else {
       WakeOn(entries_[i].word);
     }
@@ -303,12 +292,7 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   waiter.LinkLocked();
   lock.unlock();
 
-  timespec until{};
-  if (timed) {
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline.time_since_epoch()).count();
-    until.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-    until.tv_nsec = static_cast<long>(ns % 1'000'000'000);
-  }
+  const timespec until = timed ? MonotonicTimespec(deadline) : timespec{};
   if (waiter.wakeFd >= 0) {
     SleepPolling(waiter, driver.get(), timed ? &until : nullptr);
   } else {

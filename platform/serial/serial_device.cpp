@@ -13,6 +13,7 @@
 #include <system_error>
 #include <vector>
 
+#include "kernel/event_fd.h"
 #include "serial/deadline_timer.h"
 #include "serial/read_timeouts.h"
 #include "serial/unique_fd.h"
@@ -272,9 +273,7 @@ bool SerialDevice::StartDeadlineThread() {
 
 void SerialDevice::StopDeadlineThread() {
   if (!deadlineThread_.joinable()) return;
-  uint64_t one = 1;
-  ssize_t ignored = write(core_->stopSignal.get(), &one, sizeof one);
-  (void)ignored;
+  SignalEventFd(core_->stopSignal.get());
   deadlineThread_.join();
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "kernel/event_fd.h"
 #include "serial/tty_line.h"
 
 namespace vx::platform {
@@ -32,19 +33,6 @@ DWORD OpenError(int error) {
     default:
       return ERROR_FILE_NOT_FOUND;  // ENOENT, ENXIO, ENODEV, EIO (pty without master), ...
   }
-}
-
-void Signal(const UniqueFd& event) {
-  if (!event) return;
-  uint64_t one = 1;
-  ssize_t ignored = write(event.get(), &one, sizeof one);
-  (void)ignored;
-}
-
-void Drain(const UniqueFd& event) {
-  uint64_t value;
-  ssize_t ignored = read(event.get(), &value, sizeof value);
-  (void)ignored;
 }
 
 UniqueFd MakeEvent() { return UniqueFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)); }
@@ -97,7 +85,7 @@ DWORD TtyDevice::OnOpen(const OpenParameters&) {
   }
   tcflush(fd.get(), TCIFLUSH);
 
-  Drain(cancelSignal_);  // a signal left from the last open
+  DrainEventFd(cancelSignal_.get());  // a signal left from the last open
   claim_ = std::move(claim);
   fd_ = std::move(fd);
   watch_->Start(fd_.get());
@@ -154,11 +142,11 @@ DWORD TtyDevice::Transmit(const BYTE* bytes, DWORD count, DWORD* sent) {
       break;
     }
   }
-  Drain(cancelSignal_);  // a cancel meant for this write must not end the next one
+  DrainEventFd(cancelSignal_.get());  // a cancel meant for this write must not end the next one
   *sent = done;
   return result;
 }
 
-void TtyDevice::CancelTransmit() { Signal(cancelSignal_); }
+void TtyDevice::CancelTransmit() { SignalEventFd(cancelSignal_.get()); }
 
 }  // namespace vx::platform

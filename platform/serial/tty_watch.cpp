@@ -1,5 +1,7 @@
 #include "serial/tty_watch.h"
 
+#include "kernel/event_fd.h"
+
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -18,18 +20,12 @@ enum Tag : uint32_t { kStop, kTimer, kLine };
 // sleeping thread unless FD is ready for what it now reports.
 void Control(int epoll, int operation, int fd, Tag tag, bool readiness) {
   epoll_event event{};
-  event.events = readiness ? EPOLLIN : 0;
+  event.events = readiness ? static_cast<uint32_t>(EPOLLIN) : 0u;
   event.data.u32 = tag;
   epoll_ctl(epoll, operation, fd, &event);
 }
 
 void Unwatch(int epoll, int fd) { epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); }
-
-void Drain(int fd) {
-  uint64_t count;
-  ssize_t ignored = read(fd, &count, sizeof count);
-  (void)ignored;
-}
 
 }  // namespace
 
@@ -43,7 +39,7 @@ TtyWatch::TtyWatch(Sink& sink, int timerFd)
 
 bool TtyWatch::Start(int lineFd) {
   if (!*this) return false;
-  Drain(stop_.get());  // the signal of the last Stop
+  DrainEventFd(stop_.get());  // the signal of the last Stop
   std::lock_guard<std::mutex> pulling(lineMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   lineFd_ = lineFd;
@@ -58,9 +54,7 @@ void TtyWatch::Stop() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (!running_) return;
   running_ = false;
-  uint64_t one = 1;
-  ssize_t ignored = write(stop_.get(), &one, sizeof one);
-  (void)ignored;
+  SignalEventFd(stop_.get());
   driveEnded_.wait(lock, [this] { return !driving_; });
   // Out of the set, so that the next Start adds them again.
   Unwatch(epoll_.get(), timerFd_);
@@ -150,7 +144,7 @@ bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timesp
       stopped = true;
       break;
     }
-    if (fds[1].revents != 0) Drain(wakeFd);
+    if (fds[1].revents != 0) DrainEventFd(wakeFd);
     if (fds[2].revents != 0) sink_.OnDeadline();
     if (fds[3].revents != 0 && !PullLine(fds[3].revents)) fds[3].fd = -1;
   }
