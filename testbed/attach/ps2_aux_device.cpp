@@ -34,15 +34,9 @@ void Ps2AuxDevice::Submit(const vx::platform::IoRequestPtr& request) {
     request->Complete(ERROR_INVALID_FUNCTION, 0);
     return;
   }
-  vx::platform::ControlCall call;
-  call.code = request->code();
-  call.input = request->input();
-  call.inputSize = request->inputSize();
-  call.output = request->output();
-  call.outputSize = request->outputSize();
   DWORD error = ERROR_SUCCESS;
   DWORD bytes = 0;
-  Answer(call, &error, &bytes);
+  Answer(vx::platform::ControlCallOf(*request), &error, &bytes);
   request->Complete(error, bytes);
 }
 

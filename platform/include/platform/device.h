@@ -67,6 +67,18 @@ struct ControlCall {
   DWORD outputSize = 0;
 };
 
+// The call a device control request carries, for a device that answers both
+// ways with one function.
+inline ControlCall ControlCallOf(const IoRequest& request) {
+  ControlCall call;
+  call.code = request.code();
+  call.input = request.input();
+  call.inputSize = request.inputSize();
+  call.output = request.output();
+  call.outputSize = request.outputSize();
+  return call;
+}
+
 // What an open asked for, given to Device::Open.
 struct OpenParameters {
   std::string name;  // the name as the caller spelled it, without "\\.\"
