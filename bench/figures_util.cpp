@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 
 namespace vx::figures {
@@ -29,14 +30,29 @@ double TaskCpuSeconds(int tid) {
   return static_cast<double>(onCpu) / 1e9;
 }
 
-long TaskContextSwitches(int tid) {
+namespace {
+
+// The sum of the values of the /proc status lines of thread TID named NAMES.
+long TaskStatusSum(int tid, std::initializer_list<const char*> names) {
   std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/status");
   long total = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.find("ctxt_switches:") != std::string::npos) total += std::atol(line.substr(line.find(':') + 1).c_str());
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    for (const char* name : names) {
+      if (line.compare(0, colon, name) == 0) total += std::atol(line.c_str() + colon + 1);
+    }
   }
   return total;
 }
+
+}  // namespace
+
+long TaskContextSwitches(int tid) {
+  return TaskStatusSum(tid, {"voluntary_ctxt_switches", "nonvoluntary_ctxt_switches"});
+}
+
+long TaskVoluntarySwitches(int tid) { return TaskStatusSum(tid, {"voluntary_ctxt_switches"}); }
 
 std::vector<int> TaskIds() {
   std::vector<int> ids;

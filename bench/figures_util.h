@@ -18,6 +18,8 @@ double ProcessCpuSeconds();
 double TaskCpuSeconds(int tid);
 // Context switches (voluntary and not) of one thread of this process, from /proc.
 long TaskContextSwitches(int tid);
+// The voluntary context switches alone (the times the thread went to sleep).
+long TaskVoluntarySwitches(int tid);
 // The thread ids of this process.
 std::vector<int> TaskIds();
 

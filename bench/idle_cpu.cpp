@@ -1,20 +1,30 @@
-// CPU time per second of an idle open port: a working port held open on a
-// controller that sends nothing, on each attachment. Reported two ways: the
-// threads that appeared with the port (its reader thread and any device
-// thread behind it, from /proc schedstat), and the whole process against the
-// same span with the port closed. Each attachment is set against a bare thread
-// that sleeps in a loop with the period at which the port's reader wakes when
-// idle: the serial read time-out (503 ms for the reader's 3 bytes), the PS/2
-// poll pause (5 ms), the plug-and-play read wait (2000 ms), with the platform's
-// Sleep, over the same span as the port.
+// CPU time of an idle open port: a working port held open on a controller
+// that sends nothing, on each attachment, against a bare thread that sleeps in
+// a loop with the period at which the port's reader wakes when idle (the
+// serial read time-out, 503 ms for the reader's 3 bytes; the PS/2 poll pause,
+// 5 ms), with the platform's Sleep, the call that makes the PS/2 pause.
+//
+// The figures of a few microseconds a wake move by half between runs on a
+// shared virtual machine, so the two are measured in alternating short blocks
+// (port, bare, bare, port, ...): a block with the port open and the bare thread
+// parked, a block with the port closed and the bare thread running. Each block
+// gives the CPU per period of its threads (their CPU from /proc schedstat over
+// the times they went to sleep, which a period ends with, so that a block's
+// edges cost no fraction of a period); each pair of blocks gives a ratio and
+// the CPU per period beyond the bare thread's, and the medians over the pairs
+// are printed. The measured threads (the port's and the bare one) run on one
+// CPU, the last one the process may use; the rest of the process on the others.
 // Usage: bench_idle_cpu [ATTACHMENT...] (Serial, Pty, Ps2; all three if none)
+#include <sched.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -26,82 +36,210 @@
 namespace {
 
 using vx::testing::Attachment;
-constexpr double kSpanSeconds = 3.0;
 
-void Idle() { usleep(static_cast<useconds_t>(kSpanSeconds * 1e6)); }
+// How an attachment is measured: the period at which its idle reader wakes,
+// the length of a block, the pairs of blocks, and the time after an open
+// before its block starts (past the configuration and the first reads).
+struct Plan {
+  DWORD periodMs;
+  int blockMs;
+  int pairs;
+  int settleMs;
+};
 
-// The period at which an idle port's reader wakes, in milliseconds.
-DWORD IdlePeriod(Attachment attachment) {
+Plan PlanFor(Attachment attachment) {
   switch (attachment) {
-    case Attachment::Ps2: return 5;
-    case Attachment::PnP: return 2000;
+    case Attachment::Ps2: return {5, 300, 15, 100};
+    case Attachment::PnP:
     case Attachment::Serial:
     case Attachment::Pty: break;
   }
-  return 503;
+  return {503, 2012, 5, 300};
 }
 
-// A bare thread that sleeps PERIOD in a loop with the platform's Sleep, the
-// call that makes the PS/2 reader's pause. It runs while the port is measured,
-// so that both see the same machine, and through the closed span as well, so
-// that it drops out of the process's open-minus-closed figure.
+void SleepMs(int ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
+
+// The CPUs of the measured threads and of the rest of the process.
+struct Cpus {
+  cpu_set_t measured;
+  cpu_set_t rest;
+};
+
+Cpus SplitCpus() {
+  cpu_set_t allowed;
+  CPU_ZERO(&allowed);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  Cpus cpus{};
+  CPU_ZERO(&cpus.measured);
+  cpus.rest = allowed;
+  int last = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) last = cpu;
+  }
+  if (last < 0) return cpus;
+  CPU_SET(last, &cpus.measured);
+  if (CPU_COUNT(&allowed) > 1) CPU_CLR(last, &cpus.rest);
+  return cpus;
+}
+
+void Pin(int tid, const cpu_set_t& set) { sched_setaffinity(tid, sizeof set, &set); }
+
+// The CPU and the sleeps of each of a set of threads.
+struct Sample {
+  double cpu = 0;
+  std::vector<long> sleeps;
+};
+
+Sample SampleOf(const std::vector<int>& tids) {
+  Sample sample;
+  for (int tid : tids) {
+    sample.cpu += vx::figures::TaskCpuSeconds(tid);
+    sample.sleeps.push_back(vx::figures::TaskVoluntarySwitches(tid));
+  }
+  return sample;
+}
+
+// One block's figures: CPU per period and per second of its threads.
+struct Block {
+  double perPeriodUs = 0;
+  double perSecondMs = 0;
+  long periods = 0;
+};
+
+// Samples TIDS over BLOCK_MS. A period is one sleep of the thread that slept
+// most in the block: the one that wakes at the period (the port's reader).
+Block MeasureBlock(const std::vector<int>& tids, int blockMs) {
+  const auto start = vx::figures::Clock::now();
+  const Sample before = SampleOf(tids);
+  SleepMs(blockMs);
+  const Sample after = SampleOf(tids);
+  const double seconds = vx::figures::Microseconds(vx::figures::Clock::now() - start) / 1e6;
+  Block block;
+  for (size_t i = 0; i < tids.size(); ++i) block.periods = std::max(block.periods, after.sleeps[i] - before.sleeps[i]);
+  block.perSecondMs = (after.cpu - before.cpu) / seconds * 1e3;
+  if (block.periods > 0) block.perPeriodUs = (after.cpu - before.cpu) / static_cast<double>(block.periods) * 1e6;
+  return block;
+}
+
+// A bare thread that sleeps PERIOD in a loop with the platform's Sleep while
+// it is running, and waits, not counted, while parked.
 class BareSleeper {
  public:
-  explicit BareSleeper(DWORD period)
+  BareSleeper(DWORD period, const cpu_set_t& cpu)
       : thread_([this, period] {
           tid_ = static_cast<int>(gettid());
-          while (!stop_) Sleep(period);
+          std::unique_lock<std::mutex> lock(mutex_);
+          for (;;) {
+            changed_.wait(lock, [this] { return !parked_ || stop_; });
+            if (stop_) return;
+            lock.unlock();
+            while (running_.load()) Sleep(period);
+            lock.lock();
+            parked_ = true;
+            changed_.notify_all();
+          }
         }) {
     while (tid_ == 0) usleep(1000);
+    Pin(tid_, cpu);
   }
   ~BareSleeper() {
-    stop_ = true;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+      running_ = false;
+    }
+    changed_.notify_all();
     thread_.join();
   }
-  double CpuSeconds() const { return vx::figures::TaskCpuSeconds(tid_); }
+  void Run() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      running_ = true;
+      parked_ = false;
+    }
+    changed_.notify_all();
+  }
+  // Returns once the thread has ended its last sleep.
+  void Park() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    running_ = false;
+    changed_.wait(lock, [this] { return parked_; });
+  }
+  int tid() const { return tid_; }
 
  private:
-  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::atomic<bool> running_{false};
+  bool parked_ = true;
+  bool stop_ = false;
   std::atomic<int> tid_{0};
   std::thread thread_;
 };
 
-void Measure(Attachment attachment) {
-  vx::testing::ControllerFixture controller(attachment);
-  BareSleeper bare(IdlePeriod(attachment));
-  usleep(300 * 1000);
-  double cpu = vx::figures::ProcessCpuSeconds();
-  Idle();
-  const double closedPerSecond = (vx::figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
-
+// A block with the port open: the threads that appeared with it are measured,
+// on the measured CPU.
+bool MeasurePortBlock(const vx::testing::ControllerFixture& controller, const Plan& plan, const Cpus& cpus,
+                      Block* block, size_t* threads) {
   const auto tasksBefore = vx::figures::TaskIds();
   int32_t key = 0;
-  if (CreateWorkingCommPort(controller.portName().c_str(), &key, 0) != 1) {
-    std::printf("  %-6s cannot open %s\n", vx::testing::AttachmentName(attachment), controller.portName().c_str());
-    return;
-  }
-  usleep(300 * 1000);  // past the configuration and the first reads
+  if (CreateWorkingCommPort(controller.portName().c_str(), &key, 0) != 1) return false;
   const auto tasksOpen = vx::figures::TaskIds();
   std::vector<int> added;
   std::set_difference(tasksOpen.begin(), tasksOpen.end(), tasksBefore.begin(), tasksBefore.end(),
                       std::back_inserter(added));
-  double threadsCpu = 0;
-  for (int tid : added) threadsCpu -= vx::figures::TaskCpuSeconds(tid);
-  double bareCpu = -bare.CpuSeconds();
-  cpu = vx::figures::ProcessCpuSeconds();
-  Idle();
-  const double openPerSecond = (vx::figures::ProcessCpuSeconds() - cpu) / kSpanSeconds;
-  bareCpu += bare.CpuSeconds();
-  for (int tid : added) threadsCpu += vx::figures::TaskCpuSeconds(tid);
+  for (int tid : added) Pin(tid, cpus.measured);
+  SleepMs(plan.settleMs);
+  *block = MeasureBlock(added, plan.blockMs);
+  *threads = added.size();
   CloseWorkingCommPort(key);
+  return true;
+}
 
-  const double threadsMs = threadsCpu / kSpanSeconds * 1e3;
-  const double bareMs = bareCpu / kSpanSeconds * 1e3;
-  std::printf("  %-6s %zu thread(s) %8.3f ms/s   process %8.3f ms/s (closed %6.3f ms/s)   bare %4lld ms sleeper "
-              "%7.3f ms/s   threads / bare %5.2f\n",
-              vx::testing::AttachmentName(attachment), added.size(), threadsMs,
-              (openPerSecond - closedPerSecond) * 1e3, closedPerSecond * 1e3,
-              static_cast<long long>(IdlePeriod(attachment)), bareMs, bareMs > 0 ? threadsMs / bareMs : 0);
+Block MeasureBareBlock(BareSleeper& bare, const Plan& plan) {
+  bare.Run();
+  SleepMs(std::max<int>(50, static_cast<int>(plan.periodMs) + plan.periodMs / 2));
+  const Block block = MeasureBlock({bare.tid()}, plan.blockMs);
+  bare.Park();
+  return block;
+}
+
+double Median(std::vector<double> values) { return vx::figures::Percentile(std::move(values), 50); }
+
+void Measure(Attachment attachment, const Cpus& cpus) {
+  const Plan plan = PlanFor(attachment);
+  vx::testing::ControllerFixture controller(attachment);
+  BareSleeper bare(plan.periodMs, cpus.measured);
+  std::vector<double> ratios, excessUs, portUs, bareUs, portMs, bareMs;
+  size_t threads = 0;
+  for (int pair = 0; pair < plan.pairs; ++pair) {
+    Block port, plain;
+    // Alternately port first and bare first, so that a drift of the machine
+    // falls on both alike.
+    if (pair % 2 == 1) plain = MeasureBareBlock(bare, plan);
+    if (!MeasurePortBlock(controller, plan, cpus, &port, &threads)) {
+      std::printf("  %-6s cannot open %s\n", vx::testing::AttachmentName(attachment), controller.portName().c_str());
+      return;
+    }
+    if (pair % 2 == 0) plain = MeasureBareBlock(bare, plan);
+    if (port.periods == 0 || plain.periods == 0) continue;
+    ratios.push_back(port.perPeriodUs / plain.perPeriodUs);
+    excessUs.push_back(port.perPeriodUs - plain.perPeriodUs);
+    portUs.push_back(port.perPeriodUs);
+    bareUs.push_back(plain.perPeriodUs);
+    portMs.push_back(port.perSecondMs);
+    bareMs.push_back(plain.perSecondMs);
+  }
+  if (ratios.empty()) {
+    std::printf("  %-6s no block saw a period\n", vx::testing::AttachmentName(attachment));
+    return;
+  }
+  std::printf("  %-6s %zu thread(s) %7.2f us/period %7.3f ms/s   bare %3lu ms sleeper %7.2f us/period %7.3f ms/s"
+              "   port / bare %5.2f (%4.2f-%4.2f)   beyond the bare sleep %6.2f us/period (%zu pairs)\n",
+              vx::testing::AttachmentName(attachment), threads, Median(portUs), Median(portMs),
+              static_cast<unsigned long>(plan.periodMs), Median(bareUs), Median(bareMs), Median(ratios),
+              vx::figures::Percentile(ratios, 25), vx::figures::Percentile(ratios, 75), Median(excessUs),
+              ratios.size());
 }
 
 }  // namespace
@@ -122,8 +260,18 @@ int main(int argc, char** argv) {
     chosen.push_back(*named);
   }
   if (chosen.empty()) chosen.assign(std::begin(measured), std::end(measured));
+  const Cpus cpus = SplitCpus();
+  // Threads made from now on start on the other CPUs; the measured ones are
+  // moved to theirs.
+  sched_setaffinity(0, sizeof cpus.rest, &cpus.rest);
+  int measuredCpu = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE && measuredCpu < 0; ++cpu) {
+    if (CPU_ISSET(cpu, &cpus.measured)) measuredCpu = cpu;
+  }
   std::printf("machine: %s\n", vx::figures::MachineLine().c_str());
-  std::printf("CPU time per second of an idle open working port, over %.0f s:\n", kSpanSeconds);
-  for (Attachment attachment : chosen) Measure(attachment);
+  std::printf("CPU of an idle open working port against a bare sleeper of its period, in alternating blocks "
+              "on CPU %d; medians over the pairs of blocks (ratio quartiles in brackets):\n",
+              measuredCpu);
+  for (Attachment attachment : chosen) Measure(attachment, cpus);
   return 0;
 }
