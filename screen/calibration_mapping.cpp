@@ -5,29 +5,30 @@
 
 namespace {
 
-// A predicted branch rather than masks: most reports lie inside the span, and a
-// branchless form puts two multiplications on every report's critical path
-// (measured slower even on reports spread uniformly over the panel, where one
-// in ten lies outside on each axis).
-[[gnu::always_inline]] inline int64_t Stretch(int64_t value, int32_t lowPercent, int32_t highPercent) {
-  if (value < 0) return value * lowPercent / 100;
-  if (value > MAP_SPAN) return (value - MAP_SPAN) * highPercent / 100 + MAP_SPAN;
-  return value;
-}
-
 [[gnu::always_inline]] inline int32_t Saturate32(int64_t v) {
   return static_cast<int32_t>(
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
+// One coordinate of a mapped point (calibrated, relative to CAL_LOW) with its
+// part beyond the span scaled, in report units. Within the span it is far
+// inside 32 bits and needs no saturation.
+// A predicted branch rather than masks: most reports lie inside the span, and a
+// branchless form puts two multiplications on every report's critical path
+// (measured slower even on reports spread uniformly over the panel, where one
+// in ten lies outside on each axis).
+[[gnu::always_inline]] inline int32_t StretchedToReportUnits(int64_t value, int32_t lowPercent, int32_t highPercent) {
+  if (value < 0) return Saturate32((value * lowPercent / 100 + CAL_LOW) * kReportScale);
+  if (value > MAP_SPAN) return Saturate32(((value - MAP_SPAN) * highPercent / 100 + MAP_SPAN + CAL_LOW) * kReportScale);
+  return static_cast<int32_t>((value + CAL_LOW) * kReportScale);
+}
+
 // A mapped point (calibrated, relative to CAL_LOW), stretched when STRETCH is
 // not null, in report units.
 [[gnu::always_inline]] inline PanelPoint ToReportUnits(int64_t x, int64_t y, const EdgeStretch* stretch) {
-  if (stretch != nullptr) {
-    x = Stretch(x, stretch->lowX, stretch->highX);
-    y = Stretch(y, stretch->lowY, stretch->highY);
-  }
-  return {Saturate32((x + CAL_LOW) * kReportScale), Saturate32((y + CAL_LOW) * kReportScale)};
+  if (stretch == nullptr) return {Saturate32((x + CAL_LOW) * kReportScale), Saturate32((y + CAL_LOW) * kReportScale)};
+  return {StretchedToReportUnits(x, stretch->lowX, stretch->highX),
+          StretchedToReportUnits(y, stretch->lowY, stretch->highY)};
 }
 
 // A point in report units through CORNERS, stretched, in report units.
@@ -63,7 +64,8 @@ PanelMapping::PanelMapping(const PanelRecord& panel)
       gridCorners_(panel.gridCorners, MAP_SPAN),
       fourPointCorners_(panel.fourPointCorners, MAP_SPAN),
       gridX_(panel.gridDeltaX),
-      gridY_(panel.gridDeltaY) {
+      gridY_(panel.gridDeltaY),
+      cells_(gridX_, gridY_) {
   // Whether every report in 0..65535 maps through CalibratedCovered: each
   // mapping covers what reaches it (through the grid corners a point lands
   // within kCellTableReach of 0, the correction moves it by at most 32768 and
@@ -85,28 +87,36 @@ PanelPoint PanelMapping::ThroughGridCorrection(PanelPoint point) const {
 // The steps of Calibrated without the ones that cannot change a covered
 // report: each mapped point is far inside 32 bits in report units, so
 // saturating it and dividing it by the report scale again gives it back, and
-// no half it meets lacks area.
+// no half it meets lacks area. Each corner division is one multiplication, and
+// the cell's signs are known, so the correction's divisions are shifts.
 PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const {
   // Reports in 0..65535: dividing by the report scale is a shift.
   int64_t x = static_cast<uint32_t>(report.x) / kReportScale, y = static_cast<uint32_t>(report.y) / kReportScale;
   if (grid_) {
     int64_t gx, gy;
     gridCorners_.MapCovered(x, y, &gx, &gy);
-    const Correction c = CorrectionIn(TabledCell(gx), TabledCell(gy), gridX_, gridY_);
+    const Correction c = cells_.At(TabledCell(gx), TabledCell(gy));
     x = gx + CAL_LOW - c.x;
     y = gy + CAL_LOW - c.y;
   }
   int64_t mx, my;
   fourPointCorners_.MapCovered(x, y, &mx, &my);
-  return ToReportUnits(mx, my, &stretch);
+  return {StretchedToReportUnits(mx, stretch.lowX, stretch.highX),
+          StretchedToReportUnits(my, stretch.lowY, stretch.highY)};
 }
 
-PanelPoint PanelMapping::Calibrated(PanelPoint report, const EdgeStretch& stretch) const {
-  const bool inReportRange = ((static_cast<uint32_t>(report.x) | static_cast<uint32_t>(report.y)) >> 16) == 0;
-  if (reportsCovered_ && inReportRange) return CalibratedCovered(report, stretch);
+[[gnu::noinline]] PanelPoint PanelMapping::CalibratedInSteps(PanelPoint report, const EdgeStretch& stretch) const {
   PanelPoint point = report;
   if (grid_) point = CorrectGrid(MapReport(point, gridCorners_, nullptr), gridX_, gridY_);
   return MapReport(point, fourPointCorners_, &stretch);
+}
+
+// The covered path inline and the steps apart, so that a covered report pays
+// for none of the registers the steps need.
+PanelPoint PanelMapping::Calibrated(PanelPoint report, const EdgeStretch& stretch) const {
+  const bool inReportRange = ((static_cast<uint32_t>(report.x) | static_cast<uint32_t>(report.y)) >> 16) == 0;
+  if (reportsCovered_ && inReportRange) return CalibratedCovered(report, stretch);
+  return CalibratedInSteps(report, stretch);
 }
 
 PanelPoint MapThroughCorners(PanelPoint point, const CornerSet& corners, const EdgeStretch* stretch) {

@@ -35,16 +35,22 @@ class PanelMapping {
   // The point through the 25-point correction when the record has one, then
   // through fourPointCorners with STRETCH: report units.
   PanelPoint Calibrated(PanelPoint report, const EdgeStretch& stretch) const;
+  // Whether every report in 0..65535 takes the prepared path, which needs no
+  // range, area or saturation checks (the record's corners are close enough).
+  bool ReportsCovered() const { return reportsCovered_; }
 
  private:
   // Calibrated for a report in 0..65535 when reportsCovered_.
   PanelPoint CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const;
+  // Calibrated step by step, for any report.
+  PanelPoint CalibratedInSteps(PanelPoint report, const EdgeStretch& stretch) const;
   bool grid_;
   bool reportsCovered_;  // every report in 0..65535 maps without checks
   CornerMapping gridCorners_;
   CornerMapping fourPointCorners_;
   GridCorrection gridX_;
   GridCorrection gridY_;
+  SignedCellCorrections cells_;  // gridX_ and gridY_ for CalibratedCovered
 };
 
 // A point in report units through CORNERS onto the calibration frame, in report

@@ -115,6 +115,8 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
       fits64_(CornersFit64(c)),
       frame_(fits64_ ? FrameOf(c) : CornerFrame{}),
       halves_{{{}, ExactDivisor(1)}, {{}, ExactDivisor(1)}},
+      side_{},
+      covered_{{0, 0, 0, 0, BoundedDivisor(1)}, {0, 0, 0, 0, BoundedDivisor(1)}},
       reportsNear_(false) {
   if (!fits64_) return;  // every point takes the wide path
   const HalfCoefficients halves[2] = {TopLeftHalf(frame_, c, span), BottomRightHalf(frame_, c, span)};
@@ -126,7 +128,11 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
     HalfCoefficients h = halves[k];
     if (h.det < 0) h = {-h.det, -h.xdx, -h.xdy, -h.ydx, -h.ydy};
     halves_[k] = {h, ExactDivisor(h.det != 0 ? h.det : 1)};
+    covered_[k] = {h.xdx * 4, h.xdy * 4, h.ydx * 4, h.ydy * 4, BoundedDivisor(h.det != 0 ? h.det : 1)};
   }
+  // The top-left half is where s = dx * ay - dy * ax >= 0 when corner 3 has
+  // s >= 0, else where s < 0, that is -s - 1 >= 0.
+  side_ = frame_.topLeftNonNegative ? SideTest{frame_.ay, frame_.ax, 0} : SideTest{-frame_.ay, -frame_.ax, 1};
 
   // A report coordinate divided by the report scale is within 2^26 of zero, so
   // within 2^26 + |corner 0| (below 2^32) of corner 0. When every product for
@@ -162,10 +168,13 @@ bool CornerMapping::MapReportPoint(int32_t X, int32_t Y, int64_t* xOut, int64_t*
   return MapNear(int64_t{X} - frame_.x0, int64_t{Y} - frame_.y0, xOut, yOut);
 }
 
+// The half picked by index rather than by a branch: on reports from all over
+// the panel the side test is a coin toss.
 bool CornerMapping::MapNear(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const {
-  const bool topLeft = InTopLeftHalf(frame_, dx, dy);
-  if (halves_[topLeft ? 0 : 1].k.det == 0) return false;
-  MapRelative(dx, dy, topLeft, xOut, yOut);
+  const Half& h = halves_[InTopLeftHalf(frame_, dx, dy) ? 0 : 1];
+  if (h.k.det == 0) return false;
+  *xOut = h.det.Divide(h.k.xdx * dx + h.k.xdy * dy);
+  *yOut = h.det.Divide(h.k.ydx * dx + h.k.ydy * dy);
   return true;
 }
 
@@ -182,6 +191,7 @@ bool CornerMapping::Covers(int64_t low, int64_t high, int64_t* largest) const {
     if (h.k.det == 0) return false;
     const int64_t sx = std::abs(h.k.xdx) + std::abs(h.k.xdy), sy = std::abs(h.k.ydx) + std::abs(h.k.ydy);
     const int64_t numerator = std::max(sx, sy) * reach;  // below 2^60: within the divisor's range
+    if (!BoundedDivisor::Holds(numerator, h.k.det)) return false;
     *largest = std::max(*largest, numerator / h.k.det);
   }
   return true;

@@ -42,13 +42,19 @@ class CornerMapping {
   // The same for a point in report units divided by the report scale.
   bool MapReportPoint(int32_t x, int32_t y, int64_t* xOut, int64_t* yOut) const;
   // Whether every point with both coordinates in [LOW, HIGH] maps with exact
-  // products through halves that have area; then *LARGEST is a bound on the
-  // magnitude of the coordinates they map to.
+  // products through halves that have area, each quotient within reach of a
+  // BoundedDivisor; then *LARGEST is a bound on the magnitude of the
+  // coordinates they map to.
   bool Covers(int64_t low, int64_t high, int64_t* largest) const;
-  // Map for a point that Covers vouches for: no range or area check.
+  // Map for a point that Covers vouches for: no range or area check, the half
+  // picked by the side test's sign bit, each quotient one multiplication.
+  // (Forming both halves' numerators and selecting was measured slower: more
+  // instructions in flight per report.)
   [[gnu::always_inline]] inline void MapCovered(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const {
     const int64_t dx = x - frame_.x0, dy = y - frame_.y0;
-    MapRelative(dx, dy, InTopLeftHalf(frame_, dx, dy), xOut, yOut);
+    const CoveredHalf& h = covered_[static_cast<uint64_t>(dx * side_.ay - dy * side_.ax - side_.bias) >> 63];
+    *xOut = h.det.DivideQuadrupled(h.xdx * dx + h.xdy * dy);
+    *yOut = h.det.DivideQuadrupled(h.ydx * dx + h.ydy * dy);
   }
   // The same as Map without preparing anything: for a single point.
   static bool MapOnce(int64_t x, int64_t y, const CornerSet& corners, int32_t span, int64_t* xOut, int64_t* yOut);
@@ -58,23 +64,26 @@ class CornerMapping {
     HalfCoefficients k;  // with det >= 0 (all signs turned when it was negative)
     ExactDivisor det;    // divides by k.det; unused when k.det is 0
   };
+  // A half's coefficients times 4, for MapCovered.
+  struct CoveredHalf {
+    int64_t xdx, xdy;
+    int64_t ydx, ydy;
+    BoundedDivisor det;
+  };
+  // The side test with its sign folded in: a point relative to corner 0 lies
+  // in the bottom-right half when dx * ay - dy * ax - bias < 0.
+  struct SideTest {
+    int64_t ay, ax, bias;
+  };
   bool MapWide(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const;
   // Point relative to corner 0, known to keep every product exact.
   bool MapNear(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const;
-  // Point relative to corner 0 through the half TOP_LEFT names, picked by index
-  // rather than by a branch: on reports from all over the panel the side test
-  // is a coin toss.
-  [[gnu::always_inline]] inline void MapRelative(int64_t dx, int64_t dy, bool topLeft, int64_t* xOut,
-                                                 int64_t* yOut) const {
-    const Half& h = halves_[topLeft ? 0 : 1];
-    *xOut = h.det.Divide(h.k.xdx * dx + h.k.xdy * dy);
-    *yOut = h.det.Divide(h.k.ydx * dx + h.k.ydy * dy);
-  }
-
   CornerSet corners_;
   int64_t span_;
   bool fits64_;        // the corners are close enough for exact 64-bit products
   CornerFrame frame_;  // only with fits64_
   Half halves_[2];     // the top-left half, then the bottom-right one
-  bool reportsNear_;   // every point in report units maps without range checks
+  SideTest side_;      // only with fits64_
+  CoveredHalf covered_[2];
+  bool reportsNear_;  // every point in report units maps without range checks
 };

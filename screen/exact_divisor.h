@@ -33,6 +33,30 @@ constexpr int64_t MultiplyHighIn32BitParts(int64_t a, int64_t b) {
   return static_cast<int64_t>(unsignedHigh - (a < 0 ? ub : 0) - (b < 0 ? ua : 0));
 }
 
+// floor(2^K / D) for D > 0 when it is below 2^64, one bit of 2^K at a time:
+// the remainder stays below D, so for D <= 2^63 doubling it cannot overflow.
+constexpr uint64_t PowerOfTwoQuotient(int k, uint64_t d) {
+  uint64_t quotient = d == 1 ? 1 : 0, remainder = d == 1 ? 0 : 1;
+  for (int bit = 0; bit < k; ++bit) {
+    quotient <<= 1;
+    remainder <<= 1;
+    if (remainder >= d) {
+      remainder -= d;
+      quotient |= 1;
+    }
+  }
+  return quotient;
+}
+
+// The high 64 bits of the 128-bit signed product A * B.
+[[gnu::always_inline]] inline int64_t MultiplyHigh(int64_t a, int64_t b) {
+#if defined(__SIZEOF_INT128__)
+  return static_cast<int64_t>((static_cast<__int128>(a) * b) >> 64);
+#else
+  return MultiplyHighIn32BitParts(a, b);
+#endif
+}
+
 class ExactDivisor {
  public:
   // Numerators must be below 2^61 in magnitude.
@@ -44,19 +68,8 @@ class ExactDivisor {
     int l = 1;
     while ((uint64_t{1} << l) < d) ++l;
     shift_ = l - 1;
-    // floor(2^k / d) one bit of 2^k at a time; the remainder stays below
-    // d <= 2^61, so doubling it cannot overflow, and the quotient stays below
-    // 2^63.
-    uint64_t quotient = d == 1 ? 1 : 0, remainder = d == 1 ? 0 : 1;
-    for (int bit = 0; bit < kNumeratorBits + l; ++bit) {
-      quotient <<= 1;
-      remainder <<= 1;
-      if (remainder >= d) {
-        remainder -= d;
-        quotient |= 1;
-      }
-    }
-    multiplier_ = static_cast<int64_t>(quotient + 1);
+    // floor(2^k / d) < 2^63.
+    multiplier_ = static_cast<int64_t>(PowerOfTwoQuotient(kNumeratorBits + l, d) + 1);
   }
 
   // N / divisor truncated toward zero, for |N| < 2^61.
@@ -65,14 +78,32 @@ class ExactDivisor {
   }
 
  private:
-  [[gnu::always_inline]] static inline int64_t MultiplyHigh(int64_t a, int64_t b) {
-#if defined(__SIZEOF_INT128__)
-    return static_cast<int64_t>((static_cast<__int128>(a) * b) >> 64);
-#else
-    return MultiplyHighIn32BitParts(a, b);
-#endif
-  }
-
   int64_t multiplier_;
   int shift_;
+};
+
+// Division by a positive divisor d fixed in advance for numerators n with
+// |n| < 2^61 and |n| * d < 2^62, taken as 4n: one multiplication, no shift.
+// The proof above with k = 62 (m = floor(2^62 / d) + 1, m * d = 2^62 + e,
+// 0 < e <= d): |n| * e <= |n| * d < 2^k, so again
+// trunc(n / d) = floor(n * m / 2^62) + (n < 0 ? 1 : 0), and floor(n * m / 2^62)
+// is the high 64 bits of (4n) * m. m <= 2^62 + 1.
+class BoundedDivisor {
+ public:
+  // DIVISOR > 0.
+  explicit BoundedDivisor(int64_t divisor)
+      : multiplier_(static_cast<int64_t>(PowerOfTwoQuotient(62, static_cast<uint64_t>(divisor)) + 1)) {}
+
+  // Whether every numerator up to LARGEST in magnitude divides exactly.
+  static bool Holds(int64_t largest, int64_t divisor) {
+    return largest < (int64_t{1} << 61) && largest < (int64_t{1} << 62) / divisor;
+  }
+
+  // n / divisor truncated toward zero, from N4 = 4n.
+  [[gnu::always_inline]] inline int64_t DivideQuadrupled(int64_t n4) const {
+    return MultiplyHigh(n4, multiplier_) - (n4 >> 63);
+  }
+
+ private:
+  int64_t multiplier_;
 };

@@ -23,12 +23,14 @@ constexpr CellOffset CellOf(int64_t calibrated) {
 
 }  // namespace
 
-// Built at compile time from CellOf itself.
+// Built at compile time from CellOf itself; only cell 0 has negative offsets
+// (the build fails otherwise).
 constexpr std::array<int32_t, 2 * kCellTableReach> kCellTable = [] {
   std::array<int32_t, 2 * kCellTableReach> table{};
   for (int m = -kCellTableReach; m < kCellTableReach; ++m) {
     const CellOffset c = CellOf(CAL_LOW + m);
-    table[m + kCellTableReach] = c.offset * 4 + c.cell;
+    if (c.offset < 0 && c.cell != 0) throw "a cell other than the first has a negative offset";
+    table[m + kCellTableReach] = c.offset * 8 + (c.offset < 0 ? 0 : c.cell + 1);
   }
   return table;
 }();
@@ -41,6 +43,39 @@ GridCorrection::GridCorrection(const int32_t d[kGridTargets]) {
       const int64_t d00 = d[i * kGridSide + j], d01 = d[i * kGridSide + j + 1];
       const int64_t d10 = d[(i + 1) * kGridSide + j], d11 = d[(i + 1) * kGridSide + j + 1];
       cell[i * (kGridSide - 1) + j] = {d00, d10 - d00, d01 - d00, d00 + d11 - d01 - d10};
+    }
+  }
+}
+
+namespace {
+
+// The bias that makes (p + bias) >> 10 truncate the product p of two factors,
+// each known to be non-positive or known to be non-negative.
+constexpr int64_t TruncationBias(bool firstNonPositive, bool secondNonPositive) {
+  return firstNonPositive != secondNonPositive ? 1023 : 0;
+}
+
+}  // namespace
+
+SignedCellCorrections::SignedCellCorrections(const GridCorrection& gridX, const GridCorrection& gridY) {
+  for (int sx = 0; sx < kCellSides; ++sx) {
+    for (int sy = 0; sy < kCellSides; ++sy) {
+      const int cell = (sx == 0 ? 0 : sx - 1) * (kGridSide - 1) + (sy == 0 ? 0 : sy - 1);
+      const bool fxNonPositive = sx == 0, fyNonPositive = sy == 0;
+      Axis* axes[2] = {&pair_[sx * kCellSides + sy].x, &pair_[sx * kCellSides + sy].y};
+      const GridCellCorrection* cells[2] = {&gridX.cell[cell], &gridY.cell[cell]};
+      for (int a = 0; a < 2; ++a) {
+        const GridCellCorrection& c = *cells[a];
+        // trunc(twist * fy / 1024) is non-positive when its factors' signs differ.
+        const bool innerNonPositive = (c.twist < 0) != fyNonPositive;
+        *axes[a] = {c.alongX,
+                    TruncationBias(c.alongX < 0, fxNonPositive) + c.base * 1024,
+                    c.alongY,
+                    TruncationBias(c.alongY < 0, fyNonPositive),
+                    c.twist,
+                    TruncationBias(c.twist < 0, fyNonPositive),
+                    TruncationBias(innerNonPositive, fxNonPositive)};
+      }
     }
   }
 }

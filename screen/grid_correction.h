@@ -40,15 +40,25 @@ struct CellOffset {
 // The cell and offset of a calibrated coordinate.
 CellOffset FindCell(int64_t calibrated);
 
-// FindCell(CAL_LOW + m) for |m| < kCellTableReach, at m + kCellTableReach, as
-// offset * 4 + cell: one load instead of the comparisons and the arithmetic.
+// A cell and offset with the offset's sign: side 0 is cell 0 at negative
+// offsets (before its start), side c + 1 is cell c at offsets >= 0 (no other
+// cell has negative offsets).
+struct SignedCell {
+  int side;        // 0..kCellSides - 1
+  int64_t offset;  // within the cell, in 1024ths of it
+};
+constexpr int kCellSides = kGridSide;
+
+// FindCell(CAL_LOW + m) for |m| < kCellTableReach as a SignedCell, at
+// m + kCellTableReach, as offset * 8 + side: one load instead of the
+// comparisons and the arithmetic.
 constexpr int kCellTableReach = 4096;
 extern const std::array<int32_t, 2 * kCellTableReach> kCellTable;
 
 // FindCell(CAL_LOW + MAPPED) for |MAPPED| < kCellTableReach.
-[[gnu::always_inline]] inline CellOffset TabledCell(int64_t mapped) {
+[[gnu::always_inline]] inline SignedCell TabledCell(int64_t mapped) {
   const int32_t entry = kCellTable[mapped + kCellTableReach];
-  return {entry & 3, static_cast<int16_t>(entry >> 2)};
+  return {entry & 7, entry >> 3};
 }
 
 // The cell's correction at offset (FX, FY), 16-bit.
@@ -67,3 +77,37 @@ struct Correction {
   const int cell = cx.cell * (kGridSide - 1) + cy.cell;
   return {Interpolate(gridX.cell[cell], cx.offset, cy.offset), Interpolate(gridY.cell[cell], cx.offset, cy.offset)};
 }
+
+// Both axes' corrections for every pair of signed cells, with every product's
+// sign known in advance, so that each truncating division by 1024 is a shift:
+// trunc(p / 1024) = (p + bias) >> 10, bias 0 when p >= 0 and 1023 when p <= 0
+// (then the shift gives ceil(p / 1024)). The base of the cell is added inside
+// the first shift as base * 1024, which the shift turns back into base.
+class SignedCellCorrections {
+ public:
+  SignedCellCorrections(const GridCorrection& gridX, const GridCorrection& gridY);
+
+  // The correction in the cells of CX (along X) and CY (along Y); the same
+  // as CorrectionIn for the cells and offsets they stand for.
+  [[gnu::always_inline]] inline Correction At(SignedCell cx, SignedCell cy) const {
+    const Pair& p = pair_[cx.side * kCellSides + cy.side];
+    return {p.x.At(cx.offset, cy.offset), p.y.At(cx.offset, cy.offset)};
+  }
+
+ private:
+  struct Axis {
+    int64_t alongX, alongXBias;  // alongXBias includes base * 1024
+    int64_t alongY, alongYBias;
+    int64_t twist, twistBias;
+    int64_t outerBias;  // of fx * trunc(twist * fy / 1024)
+    [[gnu::always_inline]] inline int16_t At(int64_t fx, int64_t fy) const {
+      const int64_t inner = (twist * fy + twistBias) >> 10;
+      return Wrap16(((alongX * fx + alongXBias) >> 10) + ((alongY * fy + alongYBias) >> 10) +
+                    ((fx * inner + outerBias) >> 10));
+    }
+  };
+  struct Pair {
+    Axis x, y;
+  };
+  Pair pair_[kCellSides * kCellSides];  // at sideX * kCellSides + sideY
+};

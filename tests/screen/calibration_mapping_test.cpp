@@ -366,6 +366,67 @@ TEST(PanelMapping, MatchesTheStepByStepArithmeticBeyondTheReportRange) {
   }
 }
 
+// Every raw position a report in 0..65535 can carry (the report scale drops
+// the low bits, which are random here), on records whose every report takes
+// the prepared path: a panel measured a little off, and skewed grid corners
+// with strong corrections and with corrections at the ends of the 32-bit range.
+TEST(PanelMapping, MatchesTheStepByStepArithmeticAtEveryRawPosition) {
+  std::vector<MappingCase> cases;
+  for (int pattern = 0; pattern < 3; ++pattern) {
+    MappingCase c{};
+    c.panel.flags = PANEL_FLAG_25PT;
+    c.panel.fourPointCorners = {{{104, 100}, {1943, 106}, {1947, 1941}, {99, 1948}}};
+    c.panel.gridCorners = kCornerSets[pattern == 0 ? 1 : 3];
+    FillDeltas(c.panel, pattern);
+    c.stretch = pattern == 1 ? EdgeStretch{0, 200, 100, 50} : EdgeStretch{5, 5, 5, 5};
+    cases.push_back(c);
+  }
+  std::mt19937 random(2048);
+  std::uniform_int_distribution<int32_t> lowBits(0, 31);
+  for (const MappingCase& c : cases) {
+    const PanelMapping mapping(c.panel);
+    ASSERT_TRUE(mapping.ReportsCovered());
+    for (int32_t x = 0; x < 2048; ++x) {
+      for (int32_t y = 0; y < 2048; ++y) {
+        const PanelPoint report{x * 32 + lowBits(random), y * 32 + lowBits(random)};
+        ASSERT_EQ(mapping.Calibrated(report, c.stretch), CalibratedAsWritten(report, c.panel, c.stretch))
+            << "report " << report << ", first delta " << c.panel.gridDeltaX[0];
+      }
+    }
+  }
+}
+
+// Random records around the frame (each corner up to 300 off, corrections
+// small, large or anywhere in 32 bits, stretches from 0 to 1000 %) at random
+// reports; most of them take the prepared path.
+TEST(PanelMapping, MatchesTheStepByStepArithmeticOnRandomRecords) {
+  std::mt19937 random(14);
+  std::uniform_int_distribution<int32_t> jitter(-300, 300), report(0, 65535), percent(0, 1000);
+  std::uniform_int_distribution<int32_t> small(-8, 8), large(-2000, 2000), any(INT32_MIN, INT32_MAX);
+  int covered = 0;
+  constexpr int kRecords = 3000;
+  for (int r = 0; r < kRecords; ++r) {
+    MappingCase c{};
+    c.panel.flags = r % 8 == 0 ? 0 : PANEL_FLAG_25PT;
+    for (int k = 0; k < 4; ++k) {
+      const PanelPoint t = CornerTarget(k);
+      c.panel.fourPointCorners.corner[k] = {t.x + jitter(random) / 10, t.y + jitter(random) / 10};
+      c.panel.gridCorners.corner[k] = {t.x + jitter(random), t.y + jitter(random)};
+    }
+    for (int i = 0; i < kGridTargets; ++i) {
+      auto& delta = r % 3 == 0 ? small : r % 3 == 1 ? large : any;
+      c.panel.gridDeltaX[i] = delta(random);
+      c.panel.gridDeltaY[i] = delta(random);
+    }
+    c.stretch = {percent(random), percent(random), percent(random), percent(random)};
+    const PanelMapping mapping(c.panel);
+    covered += mapping.ReportsCovered() ? 1 : 0;
+    for (int i = 0; i < 1000 && !HasFatalFailure(); ++i) ExpectAsWritten(mapping, c, {report(random), report(random)});
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(covered, kRecords * 9 / 10);
+}
+
 TEST(ApplyGridCorrection, MatchesTheCellWalkForEverySixteenBitCoordinate) {
   PanelRecord panel{};
   FillDeltas(panel, 1);

@@ -1,12 +1,13 @@
 // The multiply-and-shift division against the integer division it replaces, at
 // the numerators where a rounding fault would show: next to every multiple of
 // the divisor, at the ends of the range, and at random.
+#include "screen/exact_divisor.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
-
-#include "screen/exact_divisor.h"
 
 namespace {
 
@@ -33,19 +34,20 @@ const int64_t kDivisors[] = {1,
                              (int64_t{1} << 60) + 3,
                              int64_t{1} << 61};
 
-std::vector<int64_t> NumeratorsFor(int64_t d, std::mt19937_64& random) {
-  std::vector<int64_t> n = {0, 1, kLimit, kLimit - 1};
-  const int64_t largestK = kLimit / d;
+// Numerators up to LIMIT in magnitude.
+std::vector<int64_t> NumeratorsFor(int64_t d, int64_t limit, std::mt19937_64& random) {
+  std::vector<int64_t> n = {0, 1, limit, limit - 1};
+  const int64_t largestK = limit / d;
   for (int64_t k : {int64_t{1}, int64_t{2}, int64_t{3}, int64_t{1000}, largestK / 2, largestK - 1, largestK}) {
     if (k < 1 || k > largestK) continue;
     for (int64_t delta : {int64_t{-1}, int64_t{0}, int64_t{1}}) {
       const int64_t v = k * d + delta;
-      if (v <= kLimit) n.push_back(v);
+      if (v <= limit) n.push_back(v);
     }
   }
   // Anywhere in the range, and within a few multiples of the divisor.
-  std::uniform_int_distribution<int64_t> any(-kLimit, kLimit);
-  const int64_t near = d <= kLimit / 4 ? d * 4 : kLimit;
+  std::uniform_int_distribution<int64_t> any(-limit, limit);
+  const int64_t near = d <= limit / 4 ? d * 4 : limit;
   std::uniform_int_distribution<int64_t> small(-near, near);
   for (int i = 0; i < 2000; ++i) {
     n.push_back(any(random));
@@ -60,7 +62,7 @@ TEST(ExactDivisor, MatchesIntegerDivisionNextToEveryKindOfMultiple) {
   std::mt19937_64 random(61);
   for (int64_t d : kDivisors) {
     const ExactDivisor divisor(d);
-    for (int64_t n : NumeratorsFor(d, random)) {
+    for (int64_t n : NumeratorsFor(d, kLimit, random)) {
       ASSERT_EQ(divisor.Divide(n), n / d) << n << " / " << d;
     }
   }
@@ -73,13 +75,29 @@ TEST(ExactDivisor, MatchesIntegerDivisionForEveryNumeratorNearZero) {
   }
 }
 
+// The bounded divisor up to its bound (|n| < 2^61 and |n| * d < 2^62), which
+// is what a numerator one beyond it is refused by.
+TEST(BoundedDivisor, MatchesIntegerDivisionUpToItsBound) {
+  std::mt19937_64 random(62);
+  for (int64_t d : kDivisors) {
+    const int64_t limit = std::min(kLimit, (int64_t{1} << 62) / d - 1);
+    ASSERT_TRUE(BoundedDivisor::Holds(limit, d)) << d;
+    ASSERT_FALSE(BoundedDivisor::Holds(limit + 1, d)) << d;
+    const BoundedDivisor divisor(d);
+    for (int64_t n : NumeratorsFor(d, limit, random)) {
+      ASSERT_EQ(divisor.DivideQuadrupled(n * 4), n / d) << n << " / " << d;
+    }
+    for (int64_t n = -3000; n <= 3000; ++n) ASSERT_EQ(divisor.DivideQuadrupled(n * 4), n / d) << n << " / " << d;
+  }
+}
+
 // The 32-bit parts stand in for the 128-bit product on compilers without one
 // (the 32-bit Windows build); here both exist.
 TEST(ExactDivisor, ThirtyTwoBitPartsGiveTheFullProductsHighHalf) {
 #if defined(__SIZEOF_INT128__)
   std::mt19937_64 random(32);
-  std::vector<int64_t> values = {0, 1, -1, INT64_MAX, INT64_MIN, (int64_t{1} << 62) + 1, -(int64_t{1} << 62),
-                                 0xFFFFFFFF, -0xFFFFFFFFLL};
+  std::vector<int64_t> values = {
+      0, 1, -1, INT64_MAX, INT64_MIN, (int64_t{1} << 62) + 1, -(int64_t{1} << 62), 0xFFFFFFFF, -0xFFFFFFFFLL};
   for (int i = 0; i < 200; ++i) values.push_back(static_cast<int64_t>(random()));
   for (int64_t a : values) {
     for (int64_t b : values) {
