@@ -2,7 +2,6 @@
 
 #include "kernel/event_fd.h"
 
-#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -13,28 +12,66 @@
 namespace vx::platform {
 namespace {
 
-enum Tag : uint32_t { kStop, kTimer, kLine };
+enum Tag : uint32_t { kStop, kTimer, kLine, kWake };
 
-// OPERATION on FD in the set EPOLL: added, or changed to report readiness or
-// nothing. A change allocates nothing (an addition does) and does not wake the
-// sleeping thread unless FD is ready for what it now reports.
-void Control(int epoll, int operation, int fd, Tag tag, bool readiness) {
+// Adds FD to the set EPOLL, reporting readiness to read; false when the system
+// refused it.
+bool Watch(int epoll, int fd, Tag tag) {
   epoll_event event{};
-  event.events = readiness ? static_cast<uint32_t>(EPOLLIN) : 0u;
+  event.events = EPOLLIN;
   event.data.u32 = tag;
-  epoll_ctl(epoll, operation, fd, &event);
+  return epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+// The same as one of the exclusive entries whose wake-up goes to the first set
+// with a thread in its wait; a kernel without them takes a plain entry.
+void WatchExclusively(int epoll, int fd, Tag tag) {
+  epoll_event event{};
+  event.events = EPOLLIN | EPOLLEXCLUSIVE;
+  event.data.u32 = tag;
+  if (epoll_ctl(epoll, EPOLL_CTL_ADD, fd, &event) != 0) Watch(epoll, fd, tag);
 }
 
 void Unwatch(int epoll, int fd) { epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); }
 
 }  // namespace
 
+TtyWatch::Ready TtyWatch::Sort(const epoll_event* events, int count) {
+  Ready ready;
+  for (int i = 0; i < count; ++i) {
+    switch (events[i].data.u32) {
+      case kStop:
+        ready.stop = true;
+        break;
+      case kWake:
+        ready.wake = true;
+        break;
+      case kTimer:
+        ready.timer = true;
+        break;
+      case kLine:
+        ready.line = events[i].events;
+        break;
+    }
+  }
+  return ready;
+}
+
+void TtyWatch::Serve(const Ready& ready) {
+  // Deadlines first, then bytes, on either thread.
+  if (ready.timer) sink_.OnDeadline();
+  if (ready.line != 0) PullLine(ready.line);
+}
+
 TtyWatch::TtyWatch(Sink& sink, int timerFd)
     : sink_(sink),
       timerFd_(timerFd),
       epoll_(epoll_create1(EPOLL_CLOEXEC)),
+      driveEpoll_(epoll_create1(EPOLL_CLOEXEC)),
       stop_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-  if (*this) Control(epoll_.get(), EPOLL_CTL_ADD, stop_.get(), kStop, true);
+  if (!*this) return;
+  Watch(epoll_.get(), stop_.get(), kStop);
+  Watch(driveEpoll_.get(), stop_.get(), kStop);
 }
 
 bool TtyWatch::Start(int lineFd) {
@@ -45,8 +82,12 @@ bool TtyWatch::Start(int lineFd) {
   lineFd_ = lineFd;
   lineEnded_ = false;
   running_ = true;
-  Control(epoll_.get(), EPOLL_CTL_ADD, timerFd_, kTimer, true);
-  Control(epoll_.get(), EPOLL_CTL_ADD, lineFd_, kLine, true);
+  // The drivers' set first: an exclusive wake-up goes to the first entry
+  // whose set has a thread in its wait.
+  WatchExclusively(driveEpoll_.get(), timerFd_, kTimer);
+  WatchExclusively(driveEpoll_.get(), lineFd_, kLine);
+  WatchExclusively(epoll_.get(), timerFd_, kTimer);
+  WatchExclusively(epoll_.get(), lineFd_, kLine);
   return true;
 }
 
@@ -56,38 +97,45 @@ void TtyWatch::Stop() {
   running_ = false;
   SignalEventFd(stop_.get());
   driveEnded_.wait(lock, [this] { return !driving_; });
-  // Out of the set, so that the next Start adds them again.
-  Unwatch(epoll_.get(), timerFd_);
-  if (!lineEnded_) Unwatch(epoll_.get(), lineFd_);
+  // Out of the sets, so that the next Start adds them again, in order.
+  for (int epoll : {epoll_.get(), driveEpoll_.get()}) {
+    Unwatch(epoll, timerFd_);
+    if (!lineEnded_) Unwatch(epoll, lineFd_);
+  }
+  if (wakeFdInSet_ >= 0) Unwatch(driveEpoll_.get(), wakeFdInSet_);
+  wakeFdInSet_ = -1;
 }
 
-// Lent, the line and the timer stay in the set but report nothing (a line's
-// hang-up is reported regardless, and ends the line for both threads).
-void TtyWatch::LendLocked() {
-  Control(epoll_.get(), EPOLL_CTL_MOD, timerFd_, kTimer, false);
-  if (!lineEnded_) Control(epoll_.get(), EPOLL_CTL_MOD, lineFd_, kLine, false);
-}
-
-void TtyWatch::ReturnLocked() {
-  Control(epoll_.get(), EPOLL_CTL_MOD, timerFd_, kTimer, true);
-  if (!lineEnded_) Control(epoll_.get(), EPOLL_CTL_MOD, lineFd_, kLine, true);
+bool TtyWatch::UseWakeFdLocked(int wakeFd) {
+  if (wakeFd == wakeFdInSet_) return true;
+  if (wakeFdInSet_ >= 0) Unwatch(driveEpoll_.get(), wakeFdInSet_);
+  wakeFdInSet_ = -1;
+  if (!Watch(driveEpoll_.get(), wakeFd, kWake)) return false;
+  wakeFdInSet_ = wakeFd;
+  return true;
 }
 
 bool TtyWatch::PullLine(unsigned revents) {
   std::lock_guard<std::mutex> pulling(lineMutex_);
-  // Read even on a hang-up alone (a lent line reports nothing else): bytes
-  // that are still there come first.
+  // Read even on a hang-up alone: bytes that are still there come first.
+  // Until the line has no more: a wake-up that chose this thread went to
+  // nobody else, so no byte it announced may be left behind.
   ssize_t got = read(lineFd_, buffer_, sizeof buffer_);
   if (got > 0) {
-    sink_.OnBytes(buffer_, static_cast<std::size_t>(got));
+    do {
+      sink_.OnBytes(buffer_, static_cast<std::size_t>(got));
+    } while (static_cast<std::size_t>(got) == sizeof buffer_ && (got = read(lineFd_, buffer_, sizeof buffer_)) > 0);
     return true;
   }
   // Nothing there (a raw line reads 0 then): another thread took the bytes.
   const bool nothing = got == 0 || errno == EAGAIN || errno == EINTR;
-  if (nothing && (revents & (POLLHUP | POLLERR)) == 0) return true;
+  if (nothing && (revents & (EPOLLHUP | EPOLLERR)) == 0) return true;
   // The end of the line, or a hang-up or error without bytes: watched no more.
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!lineEnded_) Unwatch(epoll_.get(), lineFd_);
+  if (!lineEnded_) {
+    Unwatch(epoll_.get(), lineFd_);
+    Unwatch(driveEpoll_.get(), lineFd_);
+  }
   lineEnded_ = true;
   return false;
 }
@@ -95,62 +143,41 @@ bool TtyWatch::PullLine(unsigned revents) {
 void TtyWatch::Run() {
   epoll_event events[3];
   for (;;) {
-    int ready = epoll_wait(epoll_.get(), events, 3, -1);
-    if (ready < 0) {
+    int count = epoll_wait(epoll_.get(), events, 3, -1);
+    if (count < 0) {
       if (errno == EINTR) continue;
       return;
     }
-    unsigned line = 0;
-    bool timer = false;
-    for (int i = 0; i < ready; ++i) {
-      switch (events[i].data.u32) {
-        case kStop:
-          return;
-        case kTimer:
-          timer = true;
-          break;
-        case kLine:
-          line = events[i].events;
-          break;
-      }
-    }
-    // Deadlines first, then bytes, as the drives do.
-    if (timer) sink_.OnDeadline();
-    if (line != 0) PullLine(line);
+    const Ready ready = Sort(events, count);
+    if (ready.stop) return;
+    Serve(ready);
   }
 }
 
 bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timespec* deadline) {
-  int lineFd;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_ || driving_) return false;
+    if (!running_ || driving_ || !UseWakeFdLocked(wakeFd)) return false;
     driving_ = true;
-    LendLocked();
-    lineFd = lineEnded_ ? -1 : lineFd_;
   }
-  pollfd fds[4] = {{stop_.get(), POLLIN, 0}, {wakeFd, POLLIN, 0}, {timerFd_, POLLIN, 0}, {lineFd, POLLIN, 0}};
   bool stopped = false;
   timespec left{};
-  while (done.load(std::memory_order_acquire) == 0) {
+  epoll_event events[4];
+  while (!stopped && done.load(std::memory_order_acquire) == 0) {
     if (deadline != nullptr && !TimeLeft(*deadline, &left)) break;
-    int ready = ppoll(fds, 4, deadline != nullptr ? &left : nullptr, nullptr);
-    if (ready < 0 && errno != EINTR) {
-      stopped = true;
-      break;
+    int count = epoll_pwait2(driveEpoll_.get(), events, 4, deadline != nullptr ? &left : nullptr, nullptr);
+    if (count < 0) {
+      stopped = errno != EINTR;
+      continue;
     }
-    if (ready <= 0) continue;
-    if (fds[0].revents != 0) {
-      stopped = true;
-      break;
-    }
-    if (fds[1].revents != 0) DrainEventFd(wakeFd);
-    if (fds[2].revents != 0) sink_.OnDeadline();
-    if (fds[3].revents != 0 && !PullLine(fds[3].revents)) fds[3].fd = -1;
+    const Ready ready = Sort(events, count);
+    stopped = ready.stop;
+    if (stopped) break;
+    if (ready.wake) DrainEventFd(wakeFd);
+    Serve(ready);
   }
   std::lock_guard<std::mutex> lock(mutex_);
   driving_ = false;
-  if (running_) ReturnLocked();
   driveEnded_.notify_all();
   return !stopped;
 }

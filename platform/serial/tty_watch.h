@@ -2,18 +2,25 @@
 // timer, by the port's own thread or by a thread that waits for one of the
 // port's reads.
 //
-// The port's thread sleeps in epoll_wait on the line, the timer and a stop
-// signal. A waiting thread that drives (WaitDriver) takes the line and the
-// timer out of that set, which needs no wake of the sleeping port thread,
-// polls them itself together with its own wake descriptor, and puts them back
-// when its wait ends; the set is level-triggered, so what arrived in between
-// wakes the port thread at once. One thread drives at a time. Whoever reads
-// the line does so under one lock, so bytes reach the device in line order.
+// The line and the timer are in two epoll sets for as long as the watch runs:
+// the port thread's and the drivers' (the set a waiting thread that drives,
+// WaitDriver, sleeps on), the drivers' entered first, both as exclusive
+// entries. A wake-up of the line or the timer goes to the first of the two
+// sets that has a thread in its wait: to the driver while one waits, else to
+// the port thread, which then reads the bytes or ends the reads itself. So a
+// drive changes neither set, and the port thread sleeps through it without
+// being woken; what arrives while no driver waits wakes the port thread, and
+// nothing is left unwatched. (A kernel that wakes both sets only costs a wake
+// of the port thread: whoever reads the line finds what the other left.) One
+// thread drives at a time. Whoever reads the line does so under one lock, so
+// bytes reach the device in line order.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+
+struct epoll_event;
 
 #include "kernel/wait_driver.h"
 #include "serial/unique_fd.h"
@@ -38,7 +45,7 @@ class TtyWatch : public WaitDriver {
   TtyWatch(Sink& sink, int timerFd);
 
   // False when the system gave no descriptors.
-  explicit operator bool() const { return epoll_ && stop_; }
+  explicit operator bool() const { return epoll_ && driveEpoll_ && stop_; }
 
   // Starts watching LINE_FD (kept open by the caller until Stop returned).
   bool Start(int lineFd);
@@ -47,21 +54,35 @@ class TtyWatch : public WaitDriver {
   // Ends Run and any drive, and waits until no waiter drives any more.
   void Stop();
 
+  // WAKE_FD stays in the drivers' set until another thread's wake descriptor
+  // replaces it or the watch stops: it must not be closed meanwhile (a
+  // waiter's wake descriptor never is).
   bool Drive(const std::atomic<uint32_t>& done, int wakeFd, const timespec* deadline) override;
 
  private:
-  // Reads what the line has (REVENTS: what poll or epoll reported for it) and
+  // What one wait of either thread reported.
+  struct Ready {
+    bool stop = false;
+    bool wake = false;  // the driver's wake descriptor
+    bool timer = false;
+    unsigned line = 0;  // the line's events, if it reported any
+  };
+  static Ready Sort(const epoll_event* events, int count);
+  // Ends the reads whose deadlines passed, then delivers the line's bytes.
+  void Serve(const Ready& ready);
+  // Reads what the line has (REVENTS: what epoll reported for it) and
   // delivers it; false once the line has ended (a pty whose far end closed).
   bool PullLine(unsigned revents);
-  // With mutex_ held: the line and the timer into the port thread's set, or out.
-  void LendLocked();
-  void ReturnLocked();
+  // With mutex_ held: makes WAKE_FD the drivers' wake descriptor; false when
+  // the system refused it.
+  bool UseWakeFdLocked(int wakeFd);
 
   Sink& sink_;
   const int timerFd_;
-  UniqueFd epoll_;
-  UniqueFd stop_;  // eventfd: ends Run and drives
-  int lineFd_ = -1;  // set by Start under both locks below
+  UniqueFd epoll_;       // the port thread's set
+  UniqueFd driveEpoll_;  // the drivers' set
+  UniqueFd stop_;        // eventfd: ends Run and drives
+  int lineFd_ = -1;      // set by Start under both locks below
 
   std::mutex lineMutex_;  // held while the line is read and its bytes delivered
   BYTE buffer_[4096];     // guarded by lineMutex_
@@ -69,8 +90,9 @@ class TtyWatch : public WaitDriver {
   std::mutex mutex_;
   std::condition_variable driveEnded_;
   bool running_ = false;    // between Start and Stop
-  bool driving_ = false;    // a waiter has the line and the timer
+  bool driving_ = false;    // a waiter drives
   bool lineEnded_ = false;  // no longer watched by anyone
+  int wakeFdInSet_ = -1;    // the wake descriptor in the drivers' set
 };
 
 }  // namespace vx::platform

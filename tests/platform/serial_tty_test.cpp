@@ -279,6 +279,35 @@ TEST_F(PtyPort, ReadsCompleteWithNobodyWaitingOnceAWaitForThemEnded) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
+// A burst arriving while a thread waits for a read of its first byte: the wait
+// ends with that read, and the rest of the burst, which the same wake-up of the
+// line announced, still reaches the read behind it, which nobody waits for.
+TEST_F(PtyPort, ABurstOutlastingTheWaitedReadReachesTheReadNobodyWaitsFor) {
+  SetTimeouts(0, 0, 0);
+  StartRead(1);
+  std::string rest(3000, '\0');
+  Handle restEvent(CreateEventA(nullptr, TRUE, FALSE, nullptr));
+  OVERLAPPED restOverlapped{};
+  restOverlapped.hEvent = restEvent.get();
+  DWORD got = 0;
+  BOOL done = ReadFile(port.get(), rest.data(), static_cast<DWORD>(rest.size()), &got, &restOverlapped);
+  ASSERT_TRUE(done || GetLastError() == ERROR_IO_PENDING) << GetLastError();
+
+  std::string burst(1 + rest.size(), 'x');
+  burst.front() = 'a';
+  burst.back() = 'z';
+  std::thread sender([&] {
+    Sleep(50);  // the wait below already in progress
+    pty.Send(burst);
+  });
+  EXPECT_EQ(FinishRead(), "a");
+  sender.join();
+  EXPECT_TRUE(WaitUntil([&] { return WaitForSingleObject(restEvent.get(), 0) == WAIT_OBJECT_0; }));
+  ASSERT_TRUE(GetOverlappedResult(port.get(), &restOverlapped, &got, FALSE));
+  EXPECT_EQ(got, rest.size());
+  EXPECT_EQ(rest, burst.substr(1));
+}
+
 TEST_F(PtyPort, AWaitOnAPendingReadEndsForItsOtherObjectsAndAtItsTimeOut) {
   SetTimeouts(0, 0, 0);
   Handle other(CreateEventA(nullptr, FALSE, FALSE, nullptr));
