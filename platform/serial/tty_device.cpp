@@ -115,7 +115,8 @@ DWORD TtyDevice::OnCommStateChanged(const DCB& dcb) {
 
 void TtyDevice::Submit(const IoRequestPtr& request) {
   SerialDevice::Submit(request);
-  if (request->kind() == IoRequest::Kind::Read && !request->completed()) request->OfferWaitDriver(watch_);
+  // The offer lapses by itself for a read that completed inside Submit.
+  if (request->kind() == IoRequest::Kind::Read) request->OfferWaitDriver(watch_);
 }
 
 DWORD TtyDevice::Transmit(const BYTE* bytes, DWORD count, DWORD* sent) {
