@@ -1,5 +1,7 @@
 // CreateEventA, SetEvent, ResetEvent and the waits on handles.
+#include <cstddef>
 #include <memory>
+#include <new>
 
 #include "kernel/events.h"
 #include "kernel/handle_table.h"
@@ -37,6 +39,31 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
 
 namespace {
 
+// The objects of one wait, on the stack: a wait allocates nothing, and only
+// as many references are made and released as it has handles.
+class WaitObjects {
+ public:
+  WaitObjects() = default;
+  WaitObjects(const WaitObjects&) = delete;
+  WaitObjects& operator=(const WaitObjects&) = delete;
+  ~WaitObjects() {
+    for (std::size_t i = 0; i < count_; ++i) data()[i].~shared_ptr();
+  }
+
+  // At most MAXIMUM_WAIT_OBJECTS.
+  const std::shared_ptr<Waitable>& Add(std::shared_ptr<Waitable> object) {
+    return *new (&slots_[count_++]) std::shared_ptr<Waitable>(std::move(object));
+  }
+  std::shared_ptr<Waitable>* data() { return std::launder(reinterpret_cast<std::shared_ptr<Waitable>*>(slots_)); }
+
+ private:
+  struct alignas(std::shared_ptr<Waitable>) Slot {
+    unsigned char bytes[sizeof(std::shared_ptr<Waitable>)];
+  };
+  Slot slots_[MAXIMUM_WAIT_OBJECTS];
+  std::size_t count_ = 0;
+};
+
 // SetEvent and ResetEvent: CHANGE applied to the event HANDLE names.
 BOOL ChangeEvent(HANDLE handle, void (EventObject::*change)()) {
   auto event = LookupHandleAs<EventObject>(handle, ObjectKind::Event);
@@ -59,25 +86,24 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  // On the stack: a wait allocates nothing.
-  std::shared_ptr<Waitable> objects[MAXIMUM_WAIT_OBJECTS];
+  WaitObjects objects;
   for (DWORD i = 0; i < nCount; ++i) {
-    objects[i] = LookupWaitable(lpHandles[i]);
-    if (!objects[i]) {
+    const std::shared_ptr<Waitable>& object = objects.Add(LookupWaitable(lpHandles[i]));
+    if (!object) {
       SetLastError(ERROR_INVALID_HANDLE);
       return WAIT_FAILED;
     }
     // Win32 refuses the same object twice in a wait for all.
     if (bWaitAll) {
       for (DWORD seen = 0; seen < i; ++seen) {
-        if (objects[seen] == objects[i]) {
+        if (objects.data()[seen] == object) {
           SetLastError(ERROR_INVALID_PARAMETER);
           return WAIT_FAILED;
         }
       }
     }
   }
-  return WaitForObjects(objects, nCount, bWaitAll != FALSE, dwMilliseconds);
+  return WaitForObjects(objects.data(), nCount, bWaitAll != FALSE, dwMilliseconds);
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) {
