@@ -18,8 +18,10 @@ namespace {
 // (measured slower even on reports spread uniformly over the panel, where one
 // in ten lies outside on each axis).
 [[gnu::always_inline]] inline int32_t StretchedToReportUnits(int64_t value, int32_t lowPercent, int32_t highPercent) {
-  if (value < 0) return Saturate32((value * lowPercent / 100 + CAL_LOW) * kReportScale);
-  if (value > MAP_SPAN) return Saturate32(((value - MAP_SPAN) * highPercent / 100 + MAP_SPAN + CAL_LOW) * kReportScale);
+  if (__builtin_expect(static_cast<uint64_t>(value) > MAP_SPAN, 0)) {  // below 0 or beyond the span
+    if (value < 0) return Saturate32((value * lowPercent / 100 + CAL_LOW) * kReportScale);
+    return Saturate32(((value - MAP_SPAN) * highPercent / 100 + MAP_SPAN + CAL_LOW) * kReportScale);
+  }
   return static_cast<int32_t>((value + CAL_LOW) * kReportScale);
 }
 
@@ -91,16 +93,20 @@ PanelPoint PanelMapping::ThroughGridCorrection(PanelPoint point) const {
 // the cell's signs are known, so the correction's divisions are shifts.
 PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const {
   // Reports in 0..65535: dividing by the report scale is a shift.
-  int64_t x = static_cast<uint32_t>(report.x) / kReportScale, y = static_cast<uint32_t>(report.y) / kReportScale;
-  if (grid_) {
-    int64_t gx, gy;
-    gridCorners_.MapCovered(x, y, &gx, &gy);
-    const Correction c = cells_.At(TabledCell(gx), TabledCell(gy));
-    x = gx + CAL_LOW - c.x;
-    y = gy + CAL_LOW - c.y;
-  }
+  const int64_t rx = static_cast<uint32_t>(report.x) / kReportScale, ry = static_cast<uint32_t>(report.y) / kReportScale;
+  int64_t gx, gy;
+  gridCorners_.MapCovered(rx, ry, &gx, &gy);
+  const Correction c = cells_.At(TabledCell(gx), TabledCell(gy));
   int64_t mx, my;
-  fourPointCorners_.MapCovered(x, y, &mx, &my);
+  fourPointCorners_.MapCovered(gx + CAL_LOW - c.x, gy + CAL_LOW - c.y, &mx, &my);
+  return {StretchedToReportUnits(mx, stretch.lowX, stretch.highX),
+          StretchedToReportUnits(my, stretch.lowY, stretch.highY)};
+}
+
+PanelPoint PanelMapping::CornersCovered(PanelPoint report, const EdgeStretch& stretch) const {
+  int64_t mx, my;
+  fourPointCorners_.MapCovered(static_cast<uint32_t>(report.x) / kReportScale,
+                               static_cast<uint32_t>(report.y) / kReportScale, &mx, &my);
   return {StretchedToReportUnits(mx, stretch.lowX, stretch.highX),
           StretchedToReportUnits(my, stretch.lowY, stretch.highY)};
 }
@@ -115,7 +121,7 @@ PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch&
 // for none of the registers the steps need.
 PanelPoint PanelMapping::Calibrated(PanelPoint report, const EdgeStretch& stretch) const {
   const bool inReportRange = ((static_cast<uint32_t>(report.x) | static_cast<uint32_t>(report.y)) >> 16) == 0;
-  if (reportsCovered_ && inReportRange) return CalibratedCovered(report, stretch);
+  if (reportsCovered_ && inReportRange) return grid_ ? CalibratedCovered(report, stretch) : CornersCovered(report, stretch);
   return CalibratedInSteps(report, stretch);
 }
 

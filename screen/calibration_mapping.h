@@ -40,8 +40,10 @@ class PanelMapping {
   bool ReportsCovered() const { return reportsCovered_; }
 
  private:
-  // Calibrated for a report in 0..65535 when reportsCovered_.
+  // Calibrated for a report in 0..65535 when reportsCovered_, with grid_ and
+  // without. Apart, so that neither holds the other's values in registers.
   PanelPoint CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const;
+  PanelPoint CornersCovered(PanelPoint report, const EdgeStretch& stretch) const;
   // Calibrated step by step, for any report.
   PanelPoint CalibratedInSteps(PanelPoint report, const EdgeStretch& stretch) const;
   bool grid_;
@@ -66,4 +68,3 @@ PanelPoint ApplyGridCorrection(PanelPoint point, const int32_t gridDeltaX[kGridT
 // A measured raw point through the measured grid CORNERS into calibrated
 // coordinates; both coordinates of the result are 16-bit.
 PanelPoint FitGridPoint(PanelPoint point, const CornerSet& corners);
-

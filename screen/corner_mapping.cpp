@@ -116,7 +116,7 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
       frame_(fits64_ ? FrameOf(c) : CornerFrame{}),
       halves_{{{}, ExactDivisor(1)}, {{}, ExactDivisor(1)}},
       side_{},
-      covered_{{0, 0, 0, 0, BoundedDivisor(1)}, {0, 0, 0, 0, BoundedDivisor(1)}},
+      covered_{{0, 0, 0, 0, BoundedDivisor(1), {}}, {0, 0, 0, 0, BoundedDivisor(1), {}}},
       reportsNear_(false) {
   if (!fits64_) return;  // every point takes the wide path
   const HalfCoefficients halves[2] = {TopLeftHalf(frame_, c, span), BottomRightHalf(frame_, c, span)};
@@ -128,7 +128,7 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
     HalfCoefficients h = halves[k];
     if (h.det < 0) h = {-h.det, -h.xdx, -h.xdy, -h.ydx, -h.ydy};
     halves_[k] = {h, ExactDivisor(h.det != 0 ? h.det : 1)};
-    covered_[k] = {h.xdx * 4, h.xdy * 4, h.ydx * 4, h.ydy * 4, BoundedDivisor(h.det != 0 ? h.det : 1)};
+    covered_[k] = {h.xdx * 4, h.xdy * 4, h.ydx * 4, h.ydy * 4, BoundedDivisor(h.det != 0 ? h.det : 1), {}};
   }
   // The top-left half is where s = dx * ay - dy * ax >= 0 when corner 3 has
   // s >= 0, else where s < 0, that is -s - 1 >= 0.

@@ -64,11 +64,13 @@ class CornerMapping {
     HalfCoefficients k;  // with det >= 0 (all signs turned when it was negative)
     ExactDivisor det;    // divides by k.det; unused when k.det is 0
   };
-  // A half's coefficients times 4, for MapCovered.
+  // A half's coefficients times 4, for MapCovered; 64 bytes, so that picking
+  // one is a shift.
   struct CoveredHalf {
     int64_t xdx, xdy;
     int64_t ydx, ydy;
     BoundedDivisor det;
+    int64_t unused[3];
   };
   // The side test with its sign folded in: a point relative to corner 0 lies
   // in the bottom-right half when dx * ay - dy * ax - bias < 0.

@@ -30,7 +30,7 @@ constexpr std::array<int32_t, 2 * kCellTableReach> kCellTable = [] {
   for (int m = -kCellTableReach; m < kCellTableReach; ++m) {
     const CellOffset c = CellOf(CAL_LOW + m);
     if (c.offset < 0 && c.cell != 0) throw "a cell other than the first has a negative offset";
-    table[m + kCellTableReach] = c.offset * 8 + (c.offset < 0 ? 0 : c.cell + 1);
+    table[m + kCellTableReach] = c.offset * 65536 + (c.offset < 0 ? 0 : c.cell + 1);
   }
   return table;
 }();
@@ -57,12 +57,13 @@ constexpr int64_t TruncationBias(bool firstNonPositive, bool secondNonPositive) 
 
 }  // namespace
 
-SignedCellCorrections::SignedCellCorrections(const GridCorrection& gridX, const GridCorrection& gridY) {
+SignedCellCorrections::SignedCellCorrections(const GridCorrection& gridX, const GridCorrection& gridY) : pair_{} {
   for (int sx = 0; sx < kCellSides; ++sx) {
     for (int sy = 0; sy < kCellSides; ++sy) {
       const int cell = (sx == 0 ? 0 : sx - 1) * (kGridSide - 1) + (sy == 0 ? 0 : sy - 1);
       const bool fxNonPositive = sx == 0, fyNonPositive = sy == 0;
-      Axis* axes[2] = {&pair_[sx * kCellSides + sy].x, &pair_[sx * kCellSides + sy].y};
+      Pair& pair = pair_[sx * kPairRow + sy];
+      Axis* axes[2] = {&pair.x, &pair.y};
       const GridCellCorrection* cells[2] = {&gridX.cell[cell], &gridY.cell[cell]};
       for (int a = 0; a < 2; ++a) {
         const GridCellCorrection& c = *cells[a];

@@ -44,21 +44,21 @@ CellOffset FindCell(int64_t calibrated);
 // offsets (before its start), side c + 1 is cell c at offsets >= 0 (no other
 // cell has negative offsets).
 struct SignedCell {
-  int side;        // 0..kCellSides - 1
+  int64_t side;    // 0..kCellSides - 1
   int64_t offset;  // within the cell, in 1024ths of it
 };
 constexpr int kCellSides = kGridSide;
 
 // FindCell(CAL_LOW + m) for |m| < kCellTableReach as a SignedCell, at
-// m + kCellTableReach, as offset * 8 + side: one load instead of the
-// comparisons and the arithmetic.
+// m + kCellTableReach, as offset * 65536 + side: one load instead of the
+// comparisons and the arithmetic, and each half one instruction away.
 constexpr int kCellTableReach = 4096;
 extern const std::array<int32_t, 2 * kCellTableReach> kCellTable;
 
 // FindCell(CAL_LOW + MAPPED) for |MAPPED| < kCellTableReach.
 [[gnu::always_inline]] inline SignedCell TabledCell(int64_t mapped) {
   const int32_t entry = kCellTable[mapped + kCellTableReach];
-  return {entry & 7, entry >> 3};
+  return {static_cast<uint16_t>(entry), entry >> 16};
 }
 
 // The cell's correction at offset (FX, FY), 16-bit.
@@ -90,7 +90,7 @@ class SignedCellCorrections {
   // The correction in the cells of CX (along X) and CY (along Y); the same
   // as CorrectionIn for the cells and offsets they stand for.
   [[gnu::always_inline]] inline Correction At(SignedCell cx, SignedCell cy) const {
-    const Pair& p = pair_[cx.side * kCellSides + cy.side];
+    const Pair& p = pair_[cx.side * kPairRow + cy.side];
     return {p.x.At(cx.offset, cy.offset), p.y.At(cx.offset, cy.offset)};
   }
 
@@ -106,8 +106,11 @@ class SignedCellCorrections {
                     ((fx * inner + outerBias) >> 10));
     }
   };
+  // 128 bytes and rows of 8, so that a pair's place is a shift and an add.
   struct Pair {
     Axis x, y;
+    int64_t unused[2];
   };
-  Pair pair_[kCellSides * kCellSides];  // at sideX * kCellSides + sideY
+  static constexpr int kPairRow = 8;
+  Pair pair_[kCellSides * kPairRow];  // at sideX * kPairRow + sideY
 };
