@@ -10,18 +10,24 @@ namespace {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// One coordinate of a mapped point (calibrated, relative to CAL_LOW) with its
-// part beyond the span scaled, in report units. Within the span it is far
-// inside 32 bits and needs no saturation.
-// A predicted branch rather than masks: most reports lie inside the span, and a
-// branchless form puts two multiplications on every report's critical path
-// (measured slower even on reports spread uniformly over the panel, where one
-// in ten lies outside on each axis).
-[[gnu::always_inline]] inline int32_t StretchedToReportUnits(int64_t value, int32_t lowPercent, int32_t highPercent) {
-  if (__builtin_expect(static_cast<uint64_t>(value) > MAP_SPAN, 0)) {  // below 0 or beyond the span
-    if (value < 0) return Saturate32((value * lowPercent / 100 + CAL_LOW) * kReportScale);
-    return Saturate32(((value - MAP_SPAN) * highPercent / 100 + MAP_SPAN + CAL_LOW) * kReportScale);
-  }
+// One coordinate of a mapped point (calibrated, relative to CAL_LOW) beyond
+// the span, with its part beyond scaled by the edge's percentage, in report
+// units. Apart and cold, so that the percentages are not read for the reports
+// within the span.
+[[gnu::cold, gnu::noinline]] int32_t StretchedBeyondSpan(int64_t value, const EdgeStretch& stretch, bool y) {
+  if (value < 0) return Saturate32((value * (y ? stretch.lowY : stretch.lowX) / 100 + CAL_LOW) * kReportScale);
+  return Saturate32(((value - MAP_SPAN) * (y ? stretch.highY : stretch.highX) / 100 + MAP_SPAN + CAL_LOW) *
+                    kReportScale);
+}
+
+// One coordinate of a mapped point, stretched, in report units (Y: the point's
+// Y coordinate). Within the span it is far inside 32 bits and needs no
+// saturation. A predicted branch rather than masks: most reports lie inside
+// the span, and a branchless form puts two multiplications on every report's
+// critical path (measured slower even on reports spread uniformly over the
+// panel, where one in ten lies outside on each axis).
+[[gnu::always_inline]] inline int32_t StretchedToReportUnits(int64_t value, const EdgeStretch& stretch, bool y) {
+  if (__builtin_expect(static_cast<uint64_t>(value) > MAP_SPAN, 0)) return StretchedBeyondSpan(value, stretch, y);
   return static_cast<int32_t>((value + CAL_LOW) * kReportScale);
 }
 
@@ -29,8 +35,7 @@ namespace {
 // not null, in report units.
 [[gnu::always_inline]] inline PanelPoint ToReportUnits(int64_t x, int64_t y, const EdgeStretch* stretch) {
   if (stretch == nullptr) return {Saturate32((x + CAL_LOW) * kReportScale), Saturate32((y + CAL_LOW) * kReportScale)};
-  return {StretchedToReportUnits(x, stretch->lowX, stretch->highX),
-          StretchedToReportUnits(y, stretch->lowY, stretch->highY)};
+  return {StretchedToReportUnits(x, *stretch, false), StretchedToReportUnits(y, *stretch, true)};
 }
 
 // A point in report units through CORNERS, stretched, in report units.
@@ -67,7 +72,8 @@ PanelMapping::PanelMapping(const PanelRecord& panel)
       fourPointCorners_(panel.fourPointCorners, MAP_SPAN),
       gridX_(panel.gridDeltaX),
       gridY_(panel.gridDeltaY),
-      cells_(gridX_, gridY_) {
+      cells_(gridX_, gridY_),
+      gridToFourPoint_{CAL_LOW - fourPointCorners_.Origin().x, CAL_LOW - fourPointCorners_.Origin().y} {
   // Whether every report in 0..65535 maps through CalibratedCovered: each
   // mapping covers what reaches it (through the grid corners a point lands
   // within kCellTableReach of 0, the correction moves it by at most 32768 and
@@ -93,22 +99,21 @@ PanelPoint PanelMapping::ThroughGridCorrection(PanelPoint point) const {
 // the cell's signs are known, so the correction's divisions are shifts.
 PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const {
   // Reports in 0..65535: dividing by the report scale is a shift.
-  const int64_t rx = static_cast<uint32_t>(report.x) / kReportScale, ry = static_cast<uint32_t>(report.y) / kReportScale;
+  const int64_t rx = static_cast<uint32_t>(report.x) / kReportScale,
+                ry = static_cast<uint32_t>(report.y) / kReportScale;
   int64_t gx, gy;
   gridCorners_.MapCovered(rx, ry, &gx, &gy);
   const Correction c = cells_.At(TabledCell(gx), TabledCell(gy));
   int64_t mx, my;
-  fourPointCorners_.MapCovered(gx + CAL_LOW - c.x, gy + CAL_LOW - c.y, &mx, &my);
-  return {StretchedToReportUnits(mx, stretch.lowX, stretch.highX),
-          StretchedToReportUnits(my, stretch.lowY, stretch.highY)};
+  fourPointCorners_.MapCoveredRelative(gx + gridToFourPoint_.x - c.x, gy + gridToFourPoint_.y - c.y, &mx, &my);
+  return {StretchedToReportUnits(mx, stretch, false), StretchedToReportUnits(my, stretch, true)};
 }
 
 PanelPoint PanelMapping::CornersCovered(PanelPoint report, const EdgeStretch& stretch) const {
   int64_t mx, my;
   fourPointCorners_.MapCovered(static_cast<uint32_t>(report.x) / kReportScale,
                                static_cast<uint32_t>(report.y) / kReportScale, &mx, &my);
-  return {StretchedToReportUnits(mx, stretch.lowX, stretch.highX),
-          StretchedToReportUnits(my, stretch.lowY, stretch.highY)};
+  return {StretchedToReportUnits(mx, stretch, false), StretchedToReportUnits(my, stretch, true)};
 }
 
 [[gnu::noinline]] PanelPoint PanelMapping::CalibratedInSteps(PanelPoint report, const EdgeStretch& stretch) const {
@@ -121,7 +126,8 @@ PanelPoint PanelMapping::CornersCovered(PanelPoint report, const EdgeStretch& st
 // for none of the registers the steps need.
 PanelPoint PanelMapping::Calibrated(PanelPoint report, const EdgeStretch& stretch) const {
   const bool inReportRange = ((static_cast<uint32_t>(report.x) | static_cast<uint32_t>(report.y)) >> 16) == 0;
-  if (reportsCovered_ && inReportRange) return grid_ ? CalibratedCovered(report, stretch) : CornersCovered(report, stretch);
+  if (reportsCovered_ && inReportRange)
+    return grid_ ? CalibratedCovered(report, stretch) : CornersCovered(report, stretch);
   return CalibratedInSteps(report, stretch);
 }
 

@@ -53,6 +53,11 @@ class PanelMapping {
   GridCorrection gridX_;
   GridCorrection gridY_;
   SignedCellCorrections cells_;  // gridX_ and gridY_ for CalibratedCovered
+  // CAL_LOW relative to the four-point corner 0: what takes a point relative
+  // to CAL_LOW to one relative to that corner.
+  struct {
+    int64_t x, y;
+  } gridToFourPoint_;
 };
 
 // A point in report units through CORNERS onto the calibration frame, in report

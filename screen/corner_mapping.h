@@ -51,7 +51,12 @@ class CornerMapping {
   // (Forming both halves' numerators and selecting was measured slower: more
   // instructions in flight per report.)
   [[gnu::always_inline]] inline void MapCovered(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const {
-    const int64_t dx = x - frame_.x0, dy = y - frame_.y0;
+    MapCoveredRelative(x - frame_.x0, y - frame_.y0, xOut, yOut);
+  }
+  // Corner 0, which MapCoveredRelative's points are relative to.
+  PanelPoint Origin() const { return corners_.corner[0]; }
+  // MapCovered for the point (DX, DY) relative to corner 0.
+  [[gnu::always_inline]] inline void MapCoveredRelative(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const {
     const CoveredHalf& h = covered_[static_cast<uint64_t>(dx * side_.ay - dy * side_.ax - side_.bias) >> 63];
     *xOut = h.det.DivideQuadrupled(h.xdx * dx + h.xdy * dy);
     *yOut = h.det.DivideQuadrupled(h.ydx * dx + h.ydy * dy);

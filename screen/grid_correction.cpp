@@ -30,7 +30,7 @@ constexpr std::array<int32_t, 2 * kCellTableReach> kCellTable = [] {
   for (int m = -kCellTableReach; m < kCellTableReach; ++m) {
     const CellOffset c = CellOf(CAL_LOW + m);
     if (c.offset < 0 && c.cell != 0) throw "a cell other than the first has a negative offset";
-    table[m + kCellTableReach] = c.offset * 65536 + (c.offset < 0 ? 0 : c.cell + 1);
+    table[m + kCellTableReach] = c.offset * 65536 + (c.offset < 0 ? 0 : c.cell + 1) * kSideScale;
   }
   return table;
 }();

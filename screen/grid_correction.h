@@ -44,20 +44,22 @@ CellOffset FindCell(int64_t calibrated);
 // offsets (before its start), side c + 1 is cell c at offsets >= 0 (no other
 // cell has negative offsets).
 struct SignedCell {
-  int64_t side;    // 0..kCellSides - 1
+  int64_t side;    // 0..kCellSides - 1, times kSideScale
   int64_t offset;  // within the cell, in 1024ths of it
 };
 constexpr int kCellSides = kGridSide;
+constexpr int kSideScale = 128;  // sizeof(SignedCellCorrections::Pair)
 
 // FindCell(CAL_LOW + m) for |m| < kCellTableReach as a SignedCell, at
-// m + kCellTableReach, as offset * 65536 + side: one load instead of the
-// comparisons and the arithmetic, and each half one instruction away.
+// m + kCellTableReach, as offset * 65536 + side * 128: one load instead of the
+// comparisons and the arithmetic, each half one instruction away, and the
+// side scaled for SignedCellCorrections' rows.
 constexpr int kCellTableReach = 4096;
 extern const std::array<int32_t, 2 * kCellTableReach> kCellTable;
 
 // FindCell(CAL_LOW + MAPPED) for |MAPPED| < kCellTableReach.
 [[gnu::always_inline]] inline SignedCell TabledCell(int64_t mapped) {
-  const int32_t entry = kCellTable[mapped + kCellTableReach];
+  const int64_t entry = kCellTable[mapped + kCellTableReach];
   return {static_cast<uint16_t>(entry), entry >> 16};
 }
 
@@ -90,7 +92,7 @@ class SignedCellCorrections {
   // The correction in the cells of CX (along X) and CY (along Y); the same
   // as CorrectionIn for the cells and offsets they stand for.
   [[gnu::always_inline]] inline Correction At(SignedCell cx, SignedCell cy) const {
-    const Pair& p = pair_[cx.side * kPairRow + cy.side];
+    const Pair& p = *reinterpret_cast<const Pair*>(reinterpret_cast<const char*>(pair_) + cx.side * kPairRow + cy.side);
     return {p.x.At(cx.offset, cy.offset), p.y.At(cx.offset, cy.offset)};
   }
 
@@ -112,5 +114,6 @@ class SignedCellCorrections {
     int64_t unused[2];
   };
   static constexpr int kPairRow = 8;
+  static_assert(sizeof(Pair) == kSideScale, "the cell table's sides are scaled by a pair's size");
   Pair pair_[kCellSides * kPairRow];  // at sideX * kPairRow + sideY
 };
