@@ -49,7 +49,7 @@ struct Plan {
 
 Plan PlanFor(Attachment attachment) {
   switch (attachment) {
-    case Attachment::Ps2: return {5, 300, 15, 100};
+    case Attachment::Ps2: return {5, 100, 45, 50};
     case Attachment::PnP:
     case Attachment::Serial:
     case Attachment::Pty: break;

@@ -69,7 +69,7 @@ function(vantrix_test_suite suite label)
   set(VANTRIX_PTY_LABELS "${VANTRIX_PTY_LABELS}" PARENT_SCOPE)
 endfunction()
 
-vantrix_test_suite(alloc unit locks_after_failed_allocation_test.cpp)
+vantrix_test_suite(alloc unit locks_after_failed_allocation_test.cpp wait_allocations_test.cpp)
 target_link_libraries(test_alloc PRIVATE vantrix_failing_new)
 vantrix_test_suite(daemon unit driver_cases_test.cpp options_test.cpp socket_device_test.cpp state_file_test.cpp
                    touch_test.cpp)

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "kernel/event_fd.h"
@@ -77,14 +78,19 @@ DWORD TryAcquireLocked(const std::shared_ptr<Waitable>* objects, std::size_t cou
     for (std::size_t i = 0; i < count; ++i) {
       if (!objects[i]->SignalledLocked()) return WAIT_TIMEOUT;
     }
+    // A zero wait without the lock may take one meanwhile: all are held
+    // before any is taken.
+    std::size_t held = 0;
+    while (held < count && objects[held]->HoldLocked()) ++held;
+    if (held < count) {
+      for (std::size_t i = 0; i < held; ++i) objects[i]->ReleaseHoldLocked();
+      return WAIT_TIMEOUT;
+    }
     for (std::size_t i = 0; i < count; ++i) objects[i]->AcquireLocked();
     return WAIT_OBJECT_0;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (objects[i]->SignalledLocked()) {
-      objects[i]->AcquireLocked();
-      return static_cast<DWORD>(WAIT_OBJECT_0 + i);
-    }
+    if (objects[i]->TakeLocked()) return static_cast<DWORD>(WAIT_OBJECT_0 + i);
   }
   return WAIT_TIMEOUT;
 }
@@ -170,7 +176,10 @@ void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) 
 }  // namespace
 
 std::mutex& WaitLock() {
-  static std::mutex* lock = new std::mutex;  // outlives static destruction
+  // Made in place, never destroyed: it outlives static destruction, and its
+  // first use allocates nothing.
+  alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
+  static std::mutex* lock = new (storage) std::mutex;
   return *lock;
 }
 
@@ -276,6 +285,15 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
                      DWORD milliseconds) {
   using Clock = std::chrono::steady_clock;
   if (count > Waiter::kMaxObjects) return WAIT_FAILED;
+  // One object may be looked at without the lock; several are looked at
+  // under it, so that the look sees them all at one instant.
+  if (milliseconds == 0 && count == 1) {
+    switch (objects[0]->TakeUnlocked()) {
+      case Waitable::Look::Taken: return WAIT_OBJECT_0;
+      case Waitable::Look::NotSignalled: return WAIT_TIMEOUT;
+      case Waitable::Look::UnderLock: break;
+    }
+  }
   // Only a wait that can time out reads the clock.
   const bool timed = milliseconds != 0 && milliseconds != INFINITE;
   const Clock::time_point deadline = timed ? Clock::now() + std::chrono::milliseconds(milliseconds) : Clock::time_point{};

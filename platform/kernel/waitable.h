@@ -83,10 +83,28 @@ class Waitable : public KernelObject {
  public:
   using KernelObject::KernelObject;
 
-  // Both called with WaitLock() held.
+  // What a zero-time-out wait for this object alone sees without the wait
+  // lock: the object was signalled and is now taken as a satisfied wait takes
+  // it, or it was not signalled, or only a look under the lock can tell.
+  enum class Look { Taken, NotSignalled, UnderLock };
+  virtual Look TakeUnlocked() { return Look::UnderLock; }
+
+  // The rest are called with WaitLock() held.
   virtual bool SignalledLocked() const = 0;
   // A satisfied wait takes the object (an auto-reset event clears itself).
   virtual void AcquireLocked() {}
+  // A wait for any: takes the object if it is signalled. An object that
+  // TakeUnlocked may take meanwhile must do both in one step.
+  virtual bool TakeLocked() {
+    if (!SignalledLocked()) return false;
+    AcquireLocked();
+    return true;
+  }
+  // A wait for all: keeps a signalled object signalled (TakeUnlocked then
+  // defers to the lock) until AcquireLocked or ReleaseHoldLocked, so that the
+  // wait takes all of its objects or none; false if it is not signalled.
+  virtual bool HoldLocked() { return SignalledLocked(); }
+  virtual void ReleaseHoldLocked() {}
 
   // The driver that a thread waiting for this object may use, set by the
   // pending request OWNER whose completion signals the object and cleared by it
@@ -119,7 +137,8 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle);
 // Waits for any (or all) of the COUNT OBJECTS (at most MAXIMUM_WAIT_OBJECTS + 1),
 // up to MILLISECONDS (INFINITE for no limit). Returns WAIT_OBJECT_0 + index (the
 // lowest signalled index for a wait for any), WAIT_OBJECT_0 for a satisfied wait
-// for all, or WAIT_TIMEOUT. A zero time-out only looks: no clock, no registration.
+// for all, or WAIT_TIMEOUT. A zero time-out only looks: no clock, no registration,
+// and for one object that offers it, no wait lock (Waitable::TakeUnlocked).
 DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll,
                      DWORD milliseconds);
 

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include "Win32Api.h"
 #include "support/timing.h"
@@ -54,6 +56,59 @@ TEST(KernelEvents, AutoResetSignalReleasesExactlyOneWaiter) {
   b.join();
   EXPECT_EQ(woken.load(), 1);
   CloseHandle(event);
+}
+
+TEST(KernelEvents, EachSetOfAnAutoResetEventIsTakenOnceByRacingWaits) {
+  // Threads that wait for the event in different ways race for each set; the
+  // zero waits look without blocking, the timed one may be in its wait.
+  HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+  HANDLE alwaysSet = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+  HANDLE neverSet = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HANDLE withSet[2] = {event, alwaysSet};
+  HANDLE afterUnset[2] = {neverSet, event};
+  const std::function<bool()> takes[] = {
+      [&] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; },
+      [&] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; },
+      [&] { return WaitForSingleObject(event, 1) == WAIT_OBJECT_0; },
+      [&] { return WaitForMultipleObjects(2, withSet, TRUE, 0) == WAIT_OBJECT_0; },
+      [&] { return WaitForMultipleObjects(2, afterUnset, FALSE, 0) == WAIT_OBJECT_0 + 1; },
+  };
+  constexpr std::size_t kTakers = sizeof takes / sizeof takes[0];
+  std::atomic<bool> stop{false};
+  std::atomic<long> taken{0};
+  std::atomic<long> attempts[kTakers] = {};
+  std::vector<std::thread> takers;
+  for (std::size_t i = 0; i < kTakers; ++i) {
+    takers.emplace_back([&, i] {
+      while (!stop) {
+        if (takes[i]()) ++taken;
+        ++attempts[i];
+      }
+    });
+  }
+  const DWORD start = GetTickCount();
+  const auto inTime = [&] { return GetTickCount() - start < 20000; };
+  constexpr long kSets = 300;
+  long sets = 0;
+  while (sets < kSets && inTime()) {
+    SetEvent(event);
+    ++sets;
+    while (taken < sets && inTime()) std::this_thread::yield();
+    // Every look that was under way when the set was taken has ended.
+    long seen[kTakers];
+    for (std::size_t i = 0; i < kTakers; ++i) seen[i] = attempts[i];
+    for (std::size_t i = 0; i < kTakers; ++i) {
+      while (attempts[i] < seen[i] + 2 && inTime()) std::this_thread::yield();
+    }
+    if (taken != sets) break;
+  }
+  stop = true;
+  for (std::thread& t : takers) t.join();
+  EXPECT_EQ(sets, kSets);
+  EXPECT_EQ(taken.load(), sets);
+  EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_EQ(WaitForSingleObject(alwaysSet, 0), static_cast<DWORD>(WAIT_OBJECT_0));  // a wait for all took only the other
+  for (HANDLE h : {event, alwaysSet, neverSet}) CloseHandle(h);
 }
 
 TEST(KernelWaits, WaitForAnyReturnsTheLowestSignalledIndex) {
