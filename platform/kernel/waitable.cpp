@@ -157,9 +157,10 @@ struct ThreadWakeFd {
 thread_local ThreadWakeFd t_wakeFd;
 
 // Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
-// DRIVER's work meanwhile for as long as it can (if given).
+// DRIVER's work meanwhile for as long as it can (if given). A wake left from an
+// earlier wait of this thread (rare: it came after that wait had ended) is not
+// read out first: it only makes the sleep return once, which drains it.
 void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) {
-  DrainEventFd(waiter.wakeFd);  // a wake left from an earlier wait of this thread
   timespec left{};
   while (waiter.done.load(std::memory_order_acquire) == 0) {
     if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
