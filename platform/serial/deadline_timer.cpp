@@ -11,7 +11,7 @@ namespace vx::platform {
 DeadlineTimer::DeadlineTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
 
 void DeadlineTimer::Set(std::optional<Clock::time_point> when) {
-  if (!when || when == armed_ || !fd_) return;
+  if (!when || (armed_ && *armed_ <= *when) || !fd_) return;
   itimerspec setting{};
   setting.it_value = MonotonicTimespec(*when);
   // Zero would disarm the timer: a deadline at or before the clock's origin is long past.

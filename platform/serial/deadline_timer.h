@@ -22,9 +22,11 @@ class DeadlineTimer {
   // Readable once the deadline set last has passed.
   int fd() const { return fd_.get(); }
 
-  // Sets the timer to expire at WHEN (at once if it is past); nothing for
-  // nullopt, where the timer keeps what it had: an expiry nobody needs only
-  // costs one look. Not thread-safe: callers hold their own lock.
+  // Sets the timer to expire at WHEN (at once if it is past). Nothing for
+  // nullopt, nor for a WHEN later than the expiry set last, where the timer
+  // keeps what it had: an expiry nobody needs only costs one look, after which
+  // the watcher sets the timer for what is due then. Not thread-safe: callers
+  // hold their own lock.
   void Set(std::optional<Clock::time_point> when);
   // Takes a passed expiry out of the descriptor, so that poll sleeps again.
   void Acknowledge();
