@@ -29,10 +29,10 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
   bool driverOffered;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (completed_) return;
-    completed_ = true;
+    if (completed_.load(std::memory_order_relaxed)) return;
     error_ = error;
     bytes_ = bytes;
+    completed_.store(true, std::memory_order_release);
     dropped = std::move(cancelRoutine_);
     file = std::move(file_);
     event = std::move(event_);
@@ -44,20 +44,20 @@ void IoRequestImpl::Complete(DWORD error, DWORD bytes) {
     setup_.overlapped->InternalHigh = bytes;
   }
   file->RequestFinished(this);
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    finished_ = true;
+  // A waiter counts itself before it looks at finished_, this looks at the
+  // count after setting it (both sequentially consistent): either the waiter
+  // sees finished_, or this sees the waiter and wakes it under the lock.
+  finished_.store(true);
+  if (finishWaiters_.load() != 0) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    finishedChanged_.notify_all();
   }
-  finishedChanged_.notify_all();
   // Last: a thread woken by the event finds the request finished and gone from
   // the outstanding list, so GetOverlappedResult need not wait for this one.
   if (event) event->Set();
 }
 
-bool IoRequestImpl::completed() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return completed_;
-}
+bool IoRequestImpl::completed() const { return completed_.load(std::memory_order_acquire); }
 
 void IoRequestImpl::SetCancelRoutine(std::function<void()> routine) {
   {
@@ -97,18 +97,11 @@ void IoRequestImpl::Cancel() {
 }
 
 void IoRequestImpl::WaitFinished() {
+  if (finished_.load(std::memory_order_acquire)) return;
   std::unique_lock<std::mutex> lock(mutex_);
-  finishedChanged_.wait(lock, [this] { return finished_; });
-}
-
-DWORD IoRequestImpl::error() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
-}
-
-DWORD IoRequestImpl::bytes() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return bytes_;
+  finishWaiters_.fetch_add(1);
+  finishedChanged_.wait(lock, [this] { return finished_.load(); });
+  finishWaiters_.fetch_sub(1);
 }
 
 }  // namespace vx::platform::kernel

@@ -1,6 +1,7 @@
 // The platform's IoRequest: one ReadFile, WriteFile or DeviceIoControl on a file.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -57,9 +58,10 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   DWORD issuingThread() const { return setup_.thread; }
   // Blocks until Complete has done all its work.
   void WaitFinished();
-  // The result; valid once completed().
-  DWORD error() const;
-  DWORD bytes() const;
+  // The result; read only once completed() returned true (or WaitFinished
+  // returned), which orders it after Complete stored it.
+  DWORD error() const { return error_; }
+  DWORD bytes() const { return bytes_; }
 
  private:
   // Both dropped at completion, so that a device keeping completed requests
@@ -70,8 +72,12 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
 
   mutable std::mutex mutex_;
   std::condition_variable finishedChanged_;
-  bool completed_ = false;
-  bool finished_ = false;
+  // Both set under mutex_, and read without it: a look at a request needs no
+  // lock, and Complete takes the lock a second time only for a thread in
+  // WaitFinished (finishWaiters_, counted under the lock).
+  std::atomic<bool> completed_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<int> finishWaiters_{0};
   bool cancelled_ = false;
   bool driverOffered_ = false;
   DWORD error_ = ERROR_SUCCESS;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 
 namespace vx::platform {
@@ -33,6 +34,17 @@ void WatchExclusively(int epoll, int fd, Tag tag) {
 }
 
 void Unwatch(int epoll, int fd) { epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); }
+
+// epoll_pwait2 with the time LEFT (none for no limit); a kernel (or a tool
+// running the program) without it gets epoll_wait with whole milliseconds,
+// rounded up so that the wait never ends before its deadline.
+int WaitForEvents(int epoll, epoll_event* events, int capacity, const timespec* left) {
+  int count = epoll_pwait2(epoll, events, capacity, left, nullptr);
+  if (count >= 0 || errno != ENOSYS) return count;
+  long long ms = -1;
+  if (left != nullptr) ms = left->tv_sec * 1000LL + (left->tv_nsec + 999'999) / 1'000'000;
+  return epoll_wait(epoll, events, capacity, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
+}
 
 }  // namespace
 
@@ -165,7 +177,7 @@ bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timesp
   epoll_event events[4];
   while (!stopped && done.load(std::memory_order_acquire) == 0) {
     if (deadline != nullptr && !TimeLeft(*deadline, &left)) break;
-    int count = epoll_pwait2(driveEpoll_.get(), events, 4, deadline != nullptr ? &left : nullptr, nullptr);
+    int count = WaitForEvents(driveEpoll_.get(), events, 4, deadline != nullptr ? &left : nullptr);
     if (count < 0) {
       stopped = errno != EINTR;
       continue;
