@@ -16,19 +16,28 @@ void DeadlineTimer::Set(std::optional<Clock::time_point> when) {
   setting.it_value = MonotonicTimespec(*when);
   // Zero would disarm the timer: a deadline at or before the clock's origin is long past.
   if (when->time_since_epoch().count() <= 0) setting.it_value = {0, 1};
-  if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr) == 0) armed_ = when;
+  // A setting also clears the count of expirations.
+  if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr) != 0) return;
+  armed_ = when;
+  expiryLeft_ = false;
 }
 
 void DeadlineTimer::Acknowledge() {
-  DrainEventFd(fd_.get());  // the timer's expirations
   armed_.reset();
+  if (!expiryLeft_) {
+    expiryLeft_ = true;
+    return;
+  }
+  DrainEventFd(fd_.get());  // the timer's expirations
+  expiryLeft_ = false;
 }
 
 void DeadlineTimer::Disarm() {
-  if (!armed_ || !fd_) return;
+  if ((!armed_ && !expiryLeft_) || !fd_) return;
   const itimerspec off{};
   timerfd_settime(fd_.get(), 0, &off, nullptr);
   armed_.reset();
+  expiryLeft_ = false;
 }
 
 }  // namespace vx::platform

@@ -28,14 +28,20 @@ class DeadlineTimer {
   // the watcher sets the timer for what is due then. Not thread-safe: callers
   // hold their own lock.
   void Set(std::optional<Clock::time_point> when);
-  // Takes a passed expiry out of the descriptor, so that poll sleeps again.
+  // Called by the watcher that found the descriptor readable: the expiry is
+  // taken out of it, so that poll sleeps again. The first call after an
+  // expiry leaves that to the next Set, whose setting clears the descriptor
+  // too (the next read usually starts right after the one that ended); a
+  // watcher that looks again before any Set finds it readable once more, and
+  // the second call reads it out.
   void Acknowledge();
-  // Cancels the expiry set last, if it has not passed.
+  // Cancels the expiry set last, if it has not passed, and any expiry left.
   void Disarm();
 
  private:
   UniqueFd fd_;
   std::optional<Clock::time_point> armed_;  // what the descriptor is set to
+  bool expiryLeft_ = false;                 // passed and still readable
 };
 
 }  // namespace vx::platform
