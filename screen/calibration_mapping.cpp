@@ -1,6 +1,7 @@
 #include "screen/calibration_mapping.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -10,32 +11,49 @@ namespace {
       std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// One coordinate of a mapped point (calibrated, relative to CAL_LOW) beyond
-// the span, with its part beyond scaled by the edge's percentage, in report
-// units. Apart and cold, so that the percentages are not read for the reports
-// within the span.
-[[gnu::cold, gnu::noinline]] int32_t StretchedBeyondSpan(int64_t value, const EdgeStretch& stretch, bool y) {
-  if (value < 0) return Saturate32((value * (y ? stretch.lowY : stretch.lowX) / 100 + CAL_LOW) * kReportScale);
-  return Saturate32(((value - MAP_SPAN) * (y ? stretch.highY : stretch.highX) / 100 + MAP_SPAN + CAL_LOW) *
-                    kReportScale);
+// One coordinate of a mapped point (calibrated, relative to CAL_LOW) with its
+// part beyond the span scaled by the edge's percentage, in report units.
+int32_t Stretched(int64_t value, int32_t lowPercent, int32_t highPercent) {
+  if (value < 0) return Saturate32((value * lowPercent / 100 + CAL_LOW) * kReportScale);
+  if (value > MAP_SPAN) return Saturate32(((value - MAP_SPAN) * highPercent / 100 + MAP_SPAN + CAL_LOW) * kReportScale);
+  return static_cast<int32_t>((value + CAL_LOW) * kReportScale);
 }
 
-// One coordinate of a mapped point, stretched, in report units (Y: the point's
-// Y coordinate). Within the span it is far inside 32 bits and needs no
-// saturation. A predicted branch rather than masks: most reports lie inside
-// the span, and a branchless form puts two multiplications on every report's
-// critical path (measured slower even on reports spread uniformly over the
-// panel, where one in ten lies outside on each axis).
-[[gnu::always_inline]] inline int32_t StretchedToReportUnits(int64_t value, const EdgeStretch& stretch, bool y) {
-  if (__builtin_expect(static_cast<uint64_t>(value) > MAP_SPAN, 0)) return StretchedBeyondSpan(value, stretch, y);
-  return static_cast<int32_t>((value + CAL_LOW) * kReportScale);
+// A mapped point with a coordinate beyond the span, stretched: apart and cold,
+// so that the percentages are not read for the points within the span and the
+// path within needs no stack frame.
+[[gnu::cold, gnu::noinline]] PanelPoint StretchedBeyondSpan(int64_t x, int64_t y, const EdgeStretch& stretch) {
+  return {Stretched(x, stretch.lowX, stretch.highX), Stretched(y, stretch.lowY, stretch.highY)};
+}
+
+// A mapped point, stretched, in report units. Within the span it is far inside
+// 32 bits and needs no saturation. A predicted branch rather than masks: most
+// reports lie inside the span, and a branchless form puts two multiplications
+// on every report's critical path (measured slower even on reports spread
+// uniformly over the panel, where one in ten lies outside on each axis).
+[[gnu::always_inline]] inline PanelPoint Stretched(int64_t x, int64_t y, const EdgeStretch& stretch) {
+  if (__builtin_expect(static_cast<uint64_t>(x) > MAP_SPAN || static_cast<uint64_t>(y) > MAP_SPAN, 0)) {
+    return StretchedBeyondSpan(x, y, stretch);
+  }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  // Both coordinates at once, in the layout of the point: each is below 2^16,
+  // so neither carries into the other.
+  constexpr uint64_t kBoth = (uint64_t{CAL_LOW} << 32) + CAL_LOW;
+  const uint64_t both = ((static_cast<uint64_t>(y) << 32) + static_cast<uint64_t>(x) + kBoth) * kReportScale;
+  PanelPoint point;
+  static_assert(sizeof(point) == sizeof(both), "a point is two 32-bit coordinates");
+  std::memcpy(&point, &both, sizeof(point));
+  return point;
+#else
+  return {static_cast<int32_t>((x + CAL_LOW) * kReportScale), static_cast<int32_t>((y + CAL_LOW) * kReportScale)};
+#endif
 }
 
 // A mapped point (calibrated, relative to CAL_LOW), stretched when STRETCH is
 // not null, in report units.
 [[gnu::always_inline]] inline PanelPoint ToReportUnits(int64_t x, int64_t y, const EdgeStretch* stretch) {
   if (stretch == nullptr) return {Saturate32((x + CAL_LOW) * kReportScale), Saturate32((y + CAL_LOW) * kReportScale)};
-  return {StretchedToReportUnits(x, *stretch, false), StretchedToReportUnits(y, *stretch, true)};
+  return Stretched(x, y, *stretch);
 }
 
 // A point in report units through CORNERS, stretched, in report units.
@@ -97,7 +115,8 @@ PanelPoint PanelMapping::ThroughGridCorrection(PanelPoint point) const {
 // saturating it and dividing it by the report scale again gives it back, and
 // no half it meets lacks area. Each corner division is one multiplication, and
 // the cell's signs are known, so the correction's divisions are shifts.
-PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch& stretch) const {
+[[gnu::always_inline]] inline PanelPoint PanelMapping::CalibratedCovered(PanelPoint report,
+                                                                         const EdgeStretch& stretch) const {
   // Reports in 0..65535: dividing by the report scale is a shift.
   const int64_t rx = static_cast<uint32_t>(report.x) / kReportScale,
                 ry = static_cast<uint32_t>(report.y) / kReportScale;
@@ -106,14 +125,14 @@ PanelPoint PanelMapping::CalibratedCovered(PanelPoint report, const EdgeStretch&
   const Correction c = cells_.At(TabledCell(gx), TabledCell(gy));
   int64_t mx, my;
   fourPointCorners_.MapCoveredRelative(gx + gridToFourPoint_.x - c.x, gy + gridToFourPoint_.y - c.y, &mx, &my);
-  return {StretchedToReportUnits(mx, stretch, false), StretchedToReportUnits(my, stretch, true)};
+  return Stretched(mx, my, stretch);
 }
 
 PanelPoint PanelMapping::CornersCovered(PanelPoint report, const EdgeStretch& stretch) const {
   int64_t mx, my;
   fourPointCorners_.MapCovered(static_cast<uint32_t>(report.x) / kReportScale,
                                static_cast<uint32_t>(report.y) / kReportScale, &mx, &my);
-  return {StretchedToReportUnits(mx, stretch, false), StretchedToReportUnits(my, stretch, true)};
+  return Stretched(mx, my, stretch);
 }
 
 [[gnu::noinline]] PanelPoint PanelMapping::CalibratedInSteps(PanelPoint report, const EdgeStretch& stretch) const {
@@ -125,7 +144,12 @@ PanelPoint PanelMapping::CornersCovered(PanelPoint report, const EdgeStretch& st
 // The covered path inline and the steps apart, so that a covered report pays
 // for none of the registers the steps need.
 PanelPoint PanelMapping::Calibrated(PanelPoint report, const EdgeStretch& stretch) const {
-  const bool inReportRange = ((static_cast<uint32_t>(report.x) | static_cast<uint32_t>(report.y)) >> 16) == 0;
+  // Both coordinates in 0..65535: the high 16 bits of each clear, tested at
+  // once (in either byte order).
+  uint64_t bits;
+  static_assert(sizeof(bits) == sizeof(report), "a point is two 32-bit coordinates");
+  std::memcpy(&bits, &report, sizeof(bits));
+  const bool inReportRange = (bits & 0xFFFF0000FFFF0000u) == 0;
   if (reportsCovered_ && inReportRange)
     return grid_ ? CalibratedCovered(report, stretch) : CornersCovered(report, stretch);
   return CalibratedInSteps(report, stretch);

@@ -115,7 +115,6 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
       fits64_(CornersFit64(c)),
       frame_(fits64_ ? FrameOf(c) : CornerFrame{}),
       halves_{{{}, ExactDivisor(1)}, {{}, ExactDivisor(1)}},
-      side_{},
       covered_{{0, 0, 0, 0, BoundedDivisor(1), {}}, {0, 0, 0, 0, BoundedDivisor(1), {}}},
       reportsNear_(false) {
   if (!fits64_) return;  // every point takes the wide path
@@ -128,11 +127,12 @@ CornerMapping::CornerMapping(const CornerSet& c, int32_t span)
     HalfCoefficients h = halves[k];
     if (h.det < 0) h = {-h.det, -h.xdx, -h.xdy, -h.ydx, -h.ydy};
     halves_[k] = {h, ExactDivisor(h.det != 0 ? h.det : 1)};
-    covered_[k] = {h.xdx * 4, h.xdy * 4, h.ydx * 4, h.ydy * 4, BoundedDivisor(h.det != 0 ? h.det : 1), {}};
+    // The top-left half is where the side test is >= 0 when it is so for
+    // corner 3, else where it is negative.
+    const bool nonNegative = (k == 0) == frame_.topLeftNonNegative;
+    covered_[nonNegative ? 0 : 1] = {h.xdx * 4, h.xdy * 4, h.ydx * 4, h.ydy * 4,
+                                     BoundedDivisor(h.det != 0 ? h.det : 1), {}};
   }
-  // The top-left half is where s = dx * ay - dy * ax >= 0 when corner 3 has
-  // s >= 0, else where s < 0, that is -s - 1 >= 0.
-  side_ = frame_.topLeftNonNegative ? SideTest{frame_.ay, frame_.ax, 0} : SideTest{-frame_.ay, -frame_.ax, 1};
 
   // A report coordinate divided by the report scale is within 2^26 of zero, so
   // within 2^26 + |corner 0| (below 2^32) of corner 0. When every product for

@@ -57,9 +57,11 @@ class CornerMapping {
   PanelPoint Origin() const { return corners_.corner[0]; }
   // MapCovered for the point (DX, DY) relative to corner 0.
   [[gnu::always_inline]] inline void MapCoveredRelative(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const {
-    const CoveredHalf& h = covered_[static_cast<uint64_t>(dx * side_.ay - dy * side_.ax - side_.bias) >> 63];
-    *xOut = h.det.DivideQuadrupled(h.xdx * dx + h.xdy * dy);
-    *yOut = h.det.DivideQuadrupled(h.ydx * dx + h.ydy * dy);
+    // The half by pointer: as an array element the compiler forms its address
+    // twice.
+    const CoveredHalf* h = covered_ + (static_cast<uint64_t>(dx * frame_.ay - dy * frame_.ax) >> 63);
+    *xOut = h->det.DivideQuadrupled(h->xdx * dx + h->xdy * dy);
+    *yOut = h->det.DivideQuadrupled(h->ydx * dx + h->ydy * dy);
   }
   // The same as Map without preparing anything: for a single point.
   static bool MapOnce(int64_t x, int64_t y, const CornerSet& corners, int32_t span, int64_t* xOut, int64_t* yOut);
@@ -77,11 +79,6 @@ class CornerMapping {
     BoundedDivisor det;
     int64_t unused[3];
   };
-  // The side test with its sign folded in: a point relative to corner 0 lies
-  // in the bottom-right half when dx * ay - dy * ax - bias < 0.
-  struct SideTest {
-    int64_t ay, ax, bias;
-  };
   bool MapWide(int64_t x, int64_t y, int64_t* xOut, int64_t* yOut) const;
   // Point relative to corner 0, known to keep every product exact.
   bool MapNear(int64_t dx, int64_t dy, int64_t* xOut, int64_t* yOut) const;
@@ -90,7 +87,8 @@ class CornerMapping {
   bool fits64_;        // the corners are close enough for exact 64-bit products
   CornerFrame frame_;  // only with fits64_
   Half halves_[2];     // the top-left half, then the bottom-right one
-  SideTest side_;      // only with fits64_
+  // The half where the side test dx * ay - dy * ax is >= 0, then the one
+  // where it is negative.
   CoveredHalf covered_[2];
   bool reportsNear_;  // every point in report units maps without range checks
 };
