@@ -1,5 +1,6 @@
 // The calibration arithmetic per touch report (the corner mapping with edge
-// stretch, alone and after the 25-point grid correction), the 25-point fit of
+// stretch, alone and after the 25-point grid correction; reports overlapped
+// and one after another), the 25-point fit of
 // one measured point, and the draw test's arithmetic per report (smoothing,
 // calibration, rotation and scaling onto the client area, button cells).
 #include <benchmark/benchmark.h>
@@ -62,6 +63,21 @@ void CalibratedReport(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "25-point correction + corners" : "corners only");
 }
 BENCHMARK(CalibratedReport)->Arg(0)->Arg(1);
+
+// The same with each report's place taken from the result before it: one
+// report's latency, where CalibratedReport lets the processor overlap reports.
+void CalibratedReportChained(benchmark::State& state) {
+  const PanelMapping mapping(MeasuredPanel(state.range(0) != 0));
+  const auto reports = RandomReports();
+  size_t i = 0;
+  for (auto _ : state) {
+    const PanelPoint r = mapping.Calibrated(reports[i & 4095], kStretch);
+    i += 1 + (static_cast<uint32_t>(r.x) & 1);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+  state.SetLabel(state.range(0) != 0 ? "25-point correction + corners" : "corners only");
+}
+BENCHMARK(CalibratedReportChained)->Arg(0)->Arg(1);
 
 void GridFitPerPoint(benchmark::State& state) {
   const auto panel = MeasuredPanel(true);
