@@ -25,12 +25,12 @@ constexpr CellOffset CellOf(int64_t calibrated) {
 
 // Built at compile time from CellOf itself; only cell 0 has negative offsets
 // (the build fails otherwise).
-constexpr std::array<int32_t, 2 * kCellTableReach> kCellTable = [] {
-  std::array<int32_t, 2 * kCellTableReach> table{};
+constexpr std::array<TabledSignedCell, 2 * kCellTableReach> kCellTable = [] {
+  std::array<TabledSignedCell, 2 * kCellTableReach> table{};
   for (int m = -kCellTableReach; m < kCellTableReach; ++m) {
     const CellOffset c = CellOf(CAL_LOW + m);
     if (c.offset < 0 && c.cell != 0) throw "a cell other than the first has a negative offset";
-    table[m + kCellTableReach] = c.offset * 65536 + (c.offset < 0 ? 0 : c.cell + 1) * kSideScale;
+    table[m + kCellTableReach] = {c.offset, static_cast<uint16_t>((c.offset < 0 ? 0 : c.cell + 1) * kSideScale)};
   }
   return table;
 }();

@@ -51,16 +51,19 @@ constexpr int kCellSides = kGridSide;
 constexpr int kSideScale = 128;  // sizeof(SignedCellCorrections::Pair)
 
 // FindCell(CAL_LOW + m) for |m| < kCellTableReach as a SignedCell, at
-// m + kCellTableReach, as offset * 65536 + side * 128: one load instead of the
-// comparisons and the arithmetic, each half one instruction away, and the
-// side scaled for SignedCellCorrections' rows.
+// m + kCellTableReach: one load per field instead of the comparisons and the
+// arithmetic, the side scaled for SignedCellCorrections' rows.
+struct TabledSignedCell {
+  int16_t offset;
+  uint16_t side;  // times kSideScale
+};
 constexpr int kCellTableReach = 4096;
-extern const std::array<int32_t, 2 * kCellTableReach> kCellTable;
+extern const std::array<TabledSignedCell, 2 * kCellTableReach> kCellTable;
 
 // FindCell(CAL_LOW + MAPPED) for |MAPPED| < kCellTableReach.
 [[gnu::always_inline]] inline SignedCell TabledCell(int64_t mapped) {
-  const int64_t entry = kCellTable[mapped + kCellTableReach];
-  return {static_cast<uint16_t>(entry), entry >> 16};
+  const TabledSignedCell& entry = kCellTable[mapped + kCellTableReach];
+  return {entry.side, entry.offset};
 }
 
 // The cell's correction at offset (FX, FY), 16-bit.
