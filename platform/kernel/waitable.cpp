@@ -1,6 +1,7 @@
 #include "kernel/waitable.h"
 
 #include <linux/futex.h>
+#include <pthread.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/syscall.h>
@@ -141,20 +142,33 @@ class WakeFds {
   }
 };
 
-struct ThreadWakeFd {
-  ThreadWakeFd() = default;
-  ThreadWakeFd(const ThreadWakeFd&) = delete;
-  ThreadWakeFd& operator=(const ThreadWakeFd&) = delete;
-  ~ThreadWakeFd() {
-    if (fd >= 0) WakeFds::Give(fd);
+// The calling thread's wake descriptor, -1 before its first wait in poll().
+// A plain value, handed back to the pool at thread end by a key's destructor:
+// a thread_local with a destructor would register it on first use under the
+// dynamic loader's lock, and a thread's first wait may come while another
+// thread holds that lock and waits for this one (a library being unloaded
+// with a port open, whose destructors stop the port's reader).
+thread_local int t_wakeFd = -1;
+
+pthread_key_t WakeFdKey() {
+  static const pthread_key_t key = [] {
+    pthread_key_t made;
+    pthread_key_create(&made, [](void* value) {
+      t_wakeFd = -1;
+      WakeFds::Give(static_cast<int>(reinterpret_cast<intptr_t>(value) - 1));
+    });
+    return made;
+  }();
+  return key;
+}
+
+int ThreadWakeFd() {
+  if (t_wakeFd < 0) {
+    t_wakeFd = WakeFds::Take();
+    if (t_wakeFd >= 0) pthread_setspecific(WakeFdKey(), reinterpret_cast<void*>(static_cast<intptr_t>(t_wakeFd) + 1));
   }
-  int Get() {
-    if (fd < 0) fd = WakeFds::Take();
-    return fd;
-  }
-  int fd = -1;
-};
-thread_local ThreadWakeFd t_wakeFd;
+  return t_wakeFd;
+}
 
 // Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
 // DRIVER's work meanwhile for as long as it can (if given). A wake left from an
@@ -199,7 +213,7 @@ std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
 
 void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {
   // A thread that completed its own wait while driving needs no wake.
-  if (wakeFd >= 0 && wakeFd == t_wakeFd.fd) return;
+  if (wakeFd >= 0 && wakeFd == t_wakeFd) return;
   const Entry entry{word, wakeFd};
   if (count_ < kHeld) {
     entries_[count_++] = entry;
@@ -307,7 +321,7 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   // The first object that offers a driver: the wait does that device's work.
   std::shared_ptr<WaitDriver> driver;
   for (std::size_t i = 0; i < count && !driver; ++i) driver = objects[i]->driver_;
-  if (driver) waiter.wakeFd = t_wakeFd.Get();
+  if (driver) waiter.wakeFd = ThreadWakeFd();
   waiter.LinkLocked();
   lock.unlock();
 
