@@ -14,7 +14,11 @@
 //     before it.
 // An export that sends without awaiting an answer (the settings, raw bytes)
 // has its pause only: an answer it provokes arrives during the pause.
+// Arguments: the exports to measure (all by default); --calls=N takes the
+// median of N calls of each instead.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -74,7 +78,11 @@ const std::vector<Command>& Commands() {
 constexpr double kIntervalMs = 1;  // the port's read interval time-out
 // Calls per median: more for the short exports, whose few milliseconds a
 // busy machine's scheduling easily doubles.
-int Runs(const Command& command) { return command.pausesMs >= 100 ? 3 : 11; }
+int g_calls = 0;  // --calls=N
+int Runs(const Command& command) {
+  if (g_calls > 0) return g_calls;
+  return command.pausesMs >= 100 ? 3 : 11;
+}
 const double kByteMs = std::chrono::duration<double, std::milli>(ControllerFirmware::kByteTime).count();
 
 enum class Line { AtOnce, Paced, Silent };
@@ -155,9 +163,25 @@ struct Worst {
   }
 };
 
+constexpr char kCallsOption[] = "--calls=";
+
+bool Chosen(const Command& command, int argc, char** argv) {
+  bool named = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kCallsOption, sizeof kCallsOption - 1) == 0) continue;
+    named = true;
+    if (std::strcmp(argv[i], command.name) == 0) return true;
+  }
+  return !named;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], kCallsOption, sizeof kCallsOption - 1) == 0)
+      g_calls = std::atoi(argv[i] + sizeof kCallsOption - 1);
+  }
   vx::testing::ControllerFixture controller(Attachment::Serial);
   const char* port = controller.portName().c_str();
   ControllerFirmware& firmware = controller.firmware();
@@ -175,6 +199,7 @@ int main() {
   std::printf("%-31s %32s %32s %32s\n", "export", "at once", "9600 Bd", "silent");
   Worst atOnce, paced, silent;
   for (const Command& command : Commands()) {
+    if (!Chosen(command, argc, argv)) continue;
     firmware.SetLinePacing(false);
     const Timing instant = Time(command, Line::AtOnce, port, firmware, Runs(command));
     firmware.SetLinePacing(true);

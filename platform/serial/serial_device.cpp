@@ -1,22 +1,18 @@
 #include "platform/serial_device.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <deque>
 #include <optional>
 #include <system_error>
 #include <vector>
 
-#include "kernel/event_fd.h"
 #include "serial/deadline_timer.h"
 #include "serial/read_timeouts.h"
-#include "serial/unique_fd.h"
+#include "serial/tty_watch.h"
 
 namespace vx::platform {
 
@@ -79,7 +75,14 @@ struct SerialDevice::PendingRead {
   Clock::time_point lastByte;
 };
 
-struct SerialDevice::Core {
+// The device's state. With its own deadline thread it also has the watch of
+// its timer (a TtyWatch without a line): the thread sleeps on it, and a thread
+// that waits for a pending read watches the timer itself meanwhile.
+struct SerialDevice::Core : private TtyWatch::Sink {
+  explicit Core(bool ownWatch) {
+    if (ownWatch) watch = std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), timer.fd());
+  }
+
   std::mutex mutex;
   bool open = false;
   DCB dcb = DefaultCommState();
@@ -90,8 +93,7 @@ struct SerialDevice::Core {
   // Taken before mutex is released by a thread that ended reads, and held while
   // it completes them: completions leave in the order the reads ended.
   std::mutex completing;
-  // Ends the device's own deadline thread.
-  UniqueFd stopSignal{eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+  std::shared_ptr<TtyWatch> watch;  // with a deadline thread of the device's own
   std::atomic<bool> transmitAborted{false};
   // The device whose CancelTransmit a write's cancel routine calls: set while
   // the device is open, so that a routine running late never reaches a device
@@ -236,20 +238,14 @@ struct SerialDevice::Core {
     Finish(lock, done);
   }
 
-  // The device's own deadline thread: sleeps until a deadline passes or the
-  // device is destroyed.
-  void WatchDeadlines() {
-    pollfd fds[2] = {{timer.fd(), POLLIN, 0}, {stopSignal.get(), POLLIN, 0}};
-    for (;;) {
-      int ready = poll(fds, 2, -1);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready < 0 || fds[1].revents != 0) return;
-      if (fds[0].revents != 0) ExpireDeadlines();
-    }
-  }
+ private:
+  // The bytes come from Receive: the watch has no line.
+  void OnBytes(const BYTE*, std::size_t) override {}
+  void OnDeadline() override { ExpireDeadlines(); }
 };
 
-SerialDevice::SerialDevice(Deadlines deadlines) : deadlines_(deadlines), core_(std::make_shared<Core>()) {}
+SerialDevice::SerialDevice(Deadlines deadlines)
+    : deadlines_(deadlines), core_(std::make_shared<Core>(deadlines == Deadlines::OwnThread)) {}
 
 SerialDevice::~SerialDevice() { StopDeadlineThread(); }
 
@@ -261,11 +257,13 @@ void SerialDevice::ExpireDeadlines() { core_->ExpireDeadlines(); }
 // that an open and a close neither start nor join a thread; closed, it sleeps
 // without waking.
 bool SerialDevice::StartDeadlineThread() {
-  if (!core_->timer || !core_->stopSignal) return false;
+  if (!core_->timer) return false;
   if (deadlines_ != Deadlines::OwnThread || deadlineThread_.joinable()) return true;
+  if (!*core_->watch || !core_->watch->Start(-1)) return false;
   try {
-    deadlineThread_ = std::thread([core = core_] { core->WatchDeadlines(); });
+    deadlineThread_ = std::thread([core = core_] { core->watch->Run(); });
   } catch (const std::system_error&) {
+    core_->watch->Stop();
     return false;
   }
   return true;
@@ -273,7 +271,7 @@ bool SerialDevice::StartDeadlineThread() {
 
 void SerialDevice::StopDeadlineThread() {
   if (!deadlineThread_.joinable()) return;
-  SignalEventFd(core_->stopSignal.get());
+  core_->watch->Stop();  // also ends a waiter's watch, and waits for it
   deadlineThread_.join();
 }
 
@@ -379,6 +377,8 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
     core->CancelLocked(read, cancelled);
     core->Finish(lock, cancelled);
   });
+  // While it is pending, a thread that waits for it watches the deadlines.
+  if (core_->watch) request->OfferWaitDriver(core_->watch);
 }
 
 void SerialDevice::SubmitWrite(const IoRequestPtr& request) {

@@ -92,14 +92,14 @@ bool TtyWatch::Start(int lineFd) {
   std::lock_guard<std::mutex> pulling(lineMutex_);
   std::lock_guard<std::mutex> lock(mutex_);
   lineFd_ = lineFd;
-  lineEnded_ = false;
+  lineEnded_ = lineFd < 0;  // no line: the timer alone
   running_ = true;
   // The drivers' set first: an exclusive wake-up goes to the first entry
   // whose set has a thread in its wait.
   WatchExclusively(driveEpoll_.get(), timerFd_, kTimer);
-  WatchExclusively(driveEpoll_.get(), lineFd_, kLine);
+  if (!lineEnded_) WatchExclusively(driveEpoll_.get(), lineFd_, kLine);
   WatchExclusively(epoll_.get(), timerFd_, kTimer);
-  WatchExclusively(epoll_.get(), lineFd_, kLine);
+  if (!lineEnded_) WatchExclusively(epoll_.get(), lineFd_, kLine);
   return true;
 }
 

@@ -47,7 +47,8 @@ class TtyWatch : public WaitDriver {
   // False when the system gave no descriptors.
   explicit operator bool() const { return epoll_ && driveEpoll_ && stop_; }
 
-  // Starts watching LINE_FD (kept open by the caller until Stop returned).
+  // Starts watching LINE_FD (kept open by the caller until Stop returned), or
+  // the timer alone for -1 (a device whose bytes come from another thread).
   bool Start(int lineFd);
   // The port thread's loop; returns once Stop is called.
   void Run();

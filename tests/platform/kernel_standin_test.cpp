@@ -1,7 +1,9 @@
 // What the platform promises beyond what every Win32 host does: handle values
 // are not reused at once and never INVALID_HANDLE_VALUE, duplicates in a wait
-// for all are refused, and counters show that nothing is left behind.
+// for all are refused, counters show that nothing is left behind, and a pause
+// leaves the thread's timer slack as it found it.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -84,6 +86,18 @@ TEST(KernelStandIn, ThreadWhoseHandleIsClosedRunsOnAndLeavesNothingBehind) {
 
 TEST(KernelStandIn, BeginThreadWithoutProcedureFails) {
   EXPECT_EQ(_beginthreadex(nullptr, 0, nullptr, nullptr, 0, nullptr), 0u);
+}
+
+// Sleep pauses with the least timer slack; the thread's own, which its other
+// waits use, is the same after as before.
+TEST(KernelStandIn, SleepLeavesTheThreadsTimerSlackAsItWas) {
+  const int before = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  ASSERT_EQ(prctl(PR_SET_TIMERSLACK, 200000, 0, 0, 0), 0);
+  const auto start = std::chrono::steady_clock::now();
+  Sleep(2);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2));
+  EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0), 200000);
+  prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(before), 0, 0, 0);
 }
 
 }  // namespace

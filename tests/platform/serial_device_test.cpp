@@ -5,7 +5,11 @@
 #include <cstring>
 #include <thread>
 
+#include "Win32Api.h"
+#include "platform/devices.h"
 #include "platform/serial_fakes.h"
+#include "support/timing.h"
+#include "support/wait_until.h"
 
 namespace vx::testing {
 namespace {
@@ -365,6 +369,115 @@ TEST(SerialDeviceSettings, TimeoutsRoundTripExceptAllMaxRead) {
   COMMTIMEOUTS back{};
   ASSERT_EQ(device.GetCommTimeouts(&back), ERROR_SUCCESS);
   EXPECT_EQ(std::memcmp(&back, &set, sizeof set), 0);
+}
+
+// ---- through handles: the waiting thread watches the deadlines ----------------------
+
+// A device in the namespace, opened overlapped: a read's deadline is watched by
+// the thread that waits for the read, and by the device's own thread whenever
+// nobody does.
+class SerialDeviceHandle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(platform::RegisterDevice("VXSERIALWAIT", device));
+    port = CreateFileA("\\\\.\\VXSERIALWAIT", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OVERLAPPED, nullptr);
+    ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+  }
+  void TearDown() override {
+    if (port != INVALID_HANDLE_VALUE) CloseHandle(port);
+    CloseHandle(event);
+    platform::UnregisterDevice("VXSERIALWAIT");
+  }
+  void StartRead(DWORD count, DWORD interval, DWORD multiplier, DWORD constant) {
+    COMMTIMEOUTS t{interval, multiplier, constant, 0, 0};
+    ASSERT_TRUE(SetCommTimeouts(port, &t));
+    overlapped = OVERLAPPED{};
+    overlapped.hEvent = event;
+    std::memset(buffer, 0, sizeof buffer);
+    DWORD got = 0;
+    ASSERT_FALSE(ReadFile(port, buffer, count, &got, &overlapped));
+    ASSERT_EQ(GetLastError(), static_cast<DWORD>(ERROR_IO_PENDING));
+  }
+  std::string Result(DWORD* error) {
+    DWORD got = 0;
+    *error = GetOverlappedResult(port, &overlapped, &got, TRUE) ? ERROR_SUCCESS : GetLastError();
+    return std::string(buffer, got);
+  }
+
+  std::shared_ptr<ScriptedSerialDevice> device = std::make_shared<ScriptedSerialDevice>();
+  HANDLE port = INVALID_HANDLE_VALUE;
+  HANDLE event = nullptr;
+  OVERLAPPED overlapped{};
+  char buffer[16];
+};
+
+// Each way a read waited for can end, on the waiting thread or on another:
+// its interval or total time-out, the rest of its bytes, a close.
+TEST_F(SerialDeviceHandle, AReadWaitedForEndsAtItsTimeOutsBytesOrClose) {
+  struct Case {
+    const char* name;
+    DWORD interval, constant;
+    int actAtMs;              // when another thread feeds LATE or closes (< 0: nothing)
+    const char* late;         // nullptr: closes the port
+    std::string expected;
+    DWORD error;
+    long minMs, maxMs;
+  };
+  const Case table[] = {
+      {"interval after the first byte", 100, 2000, 30, "a", "a", ERROR_SUCCESS, 130, 130 + Ms(kLate)},
+      {"total on a silent line", 0, 150, -1, "", "", ERROR_SUCCESS, 150, 150 + Ms(kLate)},
+      {"all bytes", 0, 5000, 30, "abc", "abc", ERROR_SUCCESS, 30, 30 + Ms(kLate)},
+      {"close", 0, 5000, 30, nullptr, "", ERROR_OPERATION_ABORTED, 30, 30 + Ms(kLate)},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    if (port == INVALID_HANDLE_VALUE) {
+      port = CreateFileA("\\\\.\\VXSERIALWAIT", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_OVERLAPPED, nullptr);
+      ASSERT_NE(port, INVALID_HANDLE_VALUE) << GetLastError();
+    }
+    const auto start = Clock::now();
+    StartRead(3, c.interval, 0, c.constant);
+    std::thread other([&] {
+      if (c.actAtMs < 0) return;
+      std::this_thread::sleep_until(start + milliseconds(c.actAtMs));
+      if (c.late != nullptr) {
+        device->Feed(c.late);
+      } else {
+        CloseHandle(port);
+      }
+    });
+    EXPECT_EQ(WaitForSingleObject(event, TickMs(kLongLate) + 5000), WAIT_OBJECT_0);
+    const long elapsed = ElapsedMs(start);
+    other.join();
+    EXPECT_LE(elapsed, c.maxMs);
+    if (c.late == nullptr) {
+      port = INVALID_HANDLE_VALUE;
+      EXPECT_EQ(overlapped.Internal, static_cast<ULONG_PTR>(c.error));
+      continue;
+    }
+    DWORD error = 0;
+    EXPECT_EQ(Result(&error), c.expected);
+    EXPECT_EQ(error, c.error);
+    EXPECT_GE(elapsed, c.minMs);
+  }
+}
+
+// A wait that ends before the read leaves its deadline to the device's thread:
+// the read still ends on time with nobody waiting, also after a wait that
+// watched it and timed out.
+TEST_F(SerialDeviceHandle, ADeadlineNobodyWaitsForStillEndsTheRead) {
+  const auto start = Clock::now();
+  StartRead(3, 0, 0, 200);
+  ASSERT_EQ(WaitForSingleObject(event, 20), static_cast<DWORD>(WAIT_TIMEOUT));
+  EXPECT_TRUE(WaitUntil([&] { return WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }));
+  EXPECT_GE(ElapsedMs(start), 200);
+  DWORD error = 0;
+  EXPECT_EQ(Result(&error), "");
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
 }  // namespace

@@ -24,7 +24,10 @@
 // timer is set by whichever thread learns of a new deadline, so nobody is
 // woken just to learn it; it is watched by a thread of the device's own
 // (started by the first open and kept while the device exists), or by the
-// subclass's own thread, which polls deadlineTimer() along with its line. A
+// subclass's own thread, which polls deadlineTimer() along with its line. With
+// the device's own thread, a thread that waits for a pending read watches the
+// timer itself while it waits (see the platform's WaitDriver), so that a read
+// it waits for ends on its own thread, not on one that then has to wake it. A
 // read whose deadline has passed ends at its deadline, however late the
 // watcher wakes: a byte that arrives after it goes to the next read.
 // Completions are delivered in the order the reads ended.
