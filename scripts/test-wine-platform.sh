@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the platform tests that use only Win32 (vantrix_platform_conformance.exe)
 # under Wine, in a fresh prefix, under Xvfb: the same sources that test our
-# Win32 stand-in on Linux, run against a real Win32.
+# Win32 stand-in on Linux, run against a real Win32. Then the calibration
+# arithmetic's tests (vantrix_arithmetic_tests.exe), as the 32-bit DLL computes.
 # Usage: test-wine-platform.sh MINGW_BUILD_DIR [TEST_PROGRAM_ARGS...]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,7 +11,10 @@ source "$root/scripts/lib/ptyserve.sh"
 mingw="$(cd "$1" && pwd)"
 shift
 program="$mingw/vantrix_platform_conformance.exe"
-[ -f "$program" ] || { echo "no $program: build the Windows targets first" >&2; exit 1; }
+arithmetic="$mingw/vantrix_arithmetic_tests.exe"
+for p in "$program" "$arithmetic"; do
+  [ -f "$p" ] || { echo "no $p: build the Windows targets first" >&2; exit 1; }
+done
 work="$mingw/wine-platform-run"
 rm -rf "$work"; mkdir -p "$work"
 serve_pid=""
@@ -21,7 +25,7 @@ cleanup() {
 trap cleanup EXIT
 
 wine_fresh_prefix "$work/prefix"
-cp "$program" "$work/"
+cp "$program" "$arithmetic" "$work/"
 
 # A serial line whose far end never sends, for the read time-out tests: the
 # simulated controller on a pseudo-terminal (it speaks only when spoken to),
@@ -42,4 +46,11 @@ timeout 600 xvfb-run -n "$((100 + $$ % 800))" -a -s "-screen 0 1024x768x24" wine
 status="${PIPESTATUS[0]}"
 set -e
 gtest_log_passed "$work/tests.log" || status=1
+
+set +e
+timeout 300 wine vantrix_arithmetic_tests.exe --gtest_color=no 2>&1 | tr -d '\r' | tee "$work/arithmetic.log"
+arithmetic_status="${PIPESTATUS[0]}"
+set -e
+gtest_log_passed "$work/arithmetic.log" || arithmetic_status=1
+[ "$arithmetic_status" -eq 0 ] || status=1
 exit "$status"

@@ -76,8 +76,8 @@ TEST(MapThroughCorners, ScaledCornersDoNotOverflow) {
   for (PanelPoint& p : big.corner) p = {p.x * 1000, p.y * 1000};
   const PanelPoint raw[] = {{102, 102}, {1024, 1024}, {1945, 1945}, {1023, 1024}, {512, 1535}};
   for (PanelPoint r : raw) {
-    const PanelPoint far{r.x * 1000 * 32, r.y * 1000 * 32};
-    EXPECT_EQ(MapThroughCorners(far, big, nullptr), MapThroughCorners(Report(r.x, r.y), kFrameCorners, nullptr))
+    const PanelPoint scaled{r.x * 1000 * 32, r.y * 1000 * 32};
+    EXPECT_EQ(MapThroughCorners(scaled, big, nullptr), MapThroughCorners(Report(r.x, r.y), kFrameCorners, nullptr))
         << r;
   }
 }
@@ -144,8 +144,8 @@ TEST(FitGridPoint, FarOutCornersStillFitTheTargets) {
   for (PanelPoint& p : huge.corner) p = {(p.x - CAL_LOW) * 10000, (p.y - CAL_LOW) * 10000};
   for (int i = 0; i < kGridTargets; ++i) {
     const PanelPoint t = GridTarget(i);
-    const PanelPoint far{(t.x - CAL_LOW) * 10000, (t.y - CAL_LOW) * 10000};
-    EXPECT_EQ(FitGridPoint(far, huge), t) << "target " << i;
+    const PanelPoint scaled{(t.x - CAL_LOW) * 10000, (t.y - CAL_LOW) * 10000};
+    EXPECT_EQ(FitGridPoint(scaled, huge), t) << "target " << i;
   }
 }
 
