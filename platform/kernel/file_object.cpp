@@ -35,7 +35,7 @@ std::unique_ptr<ShareClaim> ShareClaim::Acquire(const std::string& key, bool exc
   if (count.opens > 0 && (exclusive || count.exclusive)) return nullptr;
   ++count.opens;
   count.exclusive = exclusive;
-  return std::unique_ptr<ShareClaim>(new ShareClaim(key, exclusive));
+  return std::unique_ptr<ShareClaim>(new ShareClaim(key));
 }
 
 ShareClaim::~ShareClaim() {

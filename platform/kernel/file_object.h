@@ -26,9 +26,10 @@ class ShareClaim {
   ShareClaim& operator=(const ShareClaim&) = delete;
 
  private:
-  ShareClaim(std::string key, bool exclusive) : key_(std::move(key)), exclusive_(exclusive) {}
+  // An exclusive claim is the key's only one, so releasing any claim only
+  // counts it off.
+  explicit ShareClaim(std::string key) : key_(std::move(key)) {}
   const std::string key_;
-  const bool exclusive_;
 };
 
 // Number of requests admitted on any file and not yet finished.

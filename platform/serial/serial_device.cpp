@@ -78,7 +78,7 @@ struct SerialDevice::PendingRead {
 // The device's state. With its own deadline thread it also has the watch of
 // its timer (a TtyWatch without a line): the thread sleeps on it, and a thread
 // that waits for a pending read watches the timer itself meanwhile.
-struct SerialDevice::Core : private TtyWatch::Sink {
+struct SerialDevice::Core final : private TtyWatch::Sink {
   explicit Core(bool ownWatch) {
     if (ownWatch) watch = std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), timer.fd());
   }
