@@ -72,9 +72,9 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
 
   mutable std::mutex mutex_;
   std::condition_variable finishedChanged_;
-  // Both set under mutex_, and read without it: a look at a request needs no
-  // lock, and Complete takes the lock a second time only for a thread in
-  // WaitFinished (finishWaiters_, counted under the lock).
+  // Read without mutex_: a look at a request needs no lock. completed_ is set
+  // under it, finished_ after it, and Complete takes the lock a second time
+  // only for a thread in WaitFinished (finishWaiters_, counted under the lock).
   std::atomic<bool> completed_{false};
   std::atomic<bool> finished_{false};
   std::atomic<int> finishWaiters_{0};
