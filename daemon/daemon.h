@@ -32,7 +32,7 @@ struct DaemonOptions {
   InputSinkFactory sinks;
 };
 
-class Daemon : private DriverService::Listener {
+class Daemon final : private DriverService::Listener {
  public:
   explicit Daemon(DaemonOptions options);
   ~Daemon();
