@@ -70,6 +70,16 @@ std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
   return it == shard.objects.end() ? nullptr : it->second;
 }
 
+bool CopyHandleObject(HANDLE handle, unsigned kinds, CopyObject copy, void* out) {
+  const uintptr_t value = ValueOf(handle);
+  Shard& shard = ShardOf(Table(), value);
+  std::lock_guard<std::mutex> lock(shard.mutex);
+  auto it = shard.objects.find(value);
+  if (it == shard.objects.end() || (KindBit(it->second->kind()) & kinds) == 0) return false;
+  copy(it->second, out);
+  return true;
+}
+
 std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle) {
   HandleTable& table = Table();
   const uintptr_t value = ValueOf(handle);

@@ -22,12 +22,31 @@ std::shared_ptr<KernelObject> RemoveHandle(HANDLE handle);
 // Number of open handles whose object is of KIND.
 std::size_t CountHandles(ObjectKind kind);
 
+constexpr unsigned KindBit(ObjectKind kind) { return 1u << static_cast<unsigned>(kind); }
+
+// If the object behind HANDLE is of one of the KINDS (KindBit values), calls
+// COPY(object, OUT) with the table's lock held and returns true.
+using CopyObject = void (*)(const std::shared_ptr<KernelObject>& object, void* out);
+bool CopyHandleObject(HANDLE handle, unsigned kinds, CopyObject copy, void* out);
+
+// The object behind HANDLE as a T if it is of one of the KINDS, else null. The
+// reference is made once, from the table's own, already cast.
+template <class T>
+std::shared_ptr<T> LookupHandleOfKinds(HANDLE handle, unsigned kinds) {
+  std::shared_ptr<T> result;
+  CopyHandleObject(
+      handle, kinds,
+      [](const std::shared_ptr<KernelObject>& object, void* out) {
+        *static_cast<std::shared_ptr<T>*>(out) = std::shared_ptr<T>(object, static_cast<T*>(object.get()));
+      },
+      &result);
+  return result;
+}
+
 // The object behind HANDLE if it is of KIND, else null.
 template <class T>
 std::shared_ptr<T> LookupHandleAs(HANDLE handle, ObjectKind kind) {
-  std::shared_ptr<KernelObject> object = LookupHandle(handle);
-  if (!object || object->kind() != kind) return nullptr;
-  return std::static_pointer_cast<T>(object);
+  return LookupHandleOfKinds<T>(handle, KindBit(kind));
 }
 
 }  // namespace vx::platform::kernel

@@ -199,16 +199,7 @@ std::mutex& WaitLock() {
 }
 
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
-  std::shared_ptr<KernelObject> object = LookupHandle(handle);
-  if (!object) return nullptr;
-  switch (object->kind()) {
-    case ObjectKind::Event:
-    case ObjectKind::Thread:
-      return std::static_pointer_cast<Waitable>(object);
-    case ObjectKind::File:
-      break;
-  }
-  return nullptr;
+  return LookupHandleOfKinds<Waitable>(handle, KindBit(ObjectKind::Event) | KindBit(ObjectKind::Thread));
 }
 
 void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {

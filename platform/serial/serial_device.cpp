@@ -46,10 +46,35 @@ bool ValidCommState(const DCB& dcb) {
 
 struct Completion {
   IoRequestPtr request;
-  DWORD error;
-  DWORD bytes;
+  DWORD error = ERROR_SUCCESS;
+  DWORD bytes = 0;
 };
-using Completions = std::vector<Completion>;
+
+// The requests a thread ended under the device's lock, in the order they
+// ended. A serve ends one or two: a few are held in place, more move to the heap.
+class Completions {
+ public:
+  void push_back(Completion completion) {
+    if (spilled_.empty() && count_ < kHeld) {
+      held_[count_++] = std::move(completion);
+      return;
+    }
+    if (spilled_.empty()) {
+      spilled_.reserve(2 * kHeld);
+      for (std::size_t i = 0; i < count_; ++i) spilled_.push_back(std::move(held_[i]));
+    }
+    spilled_.push_back(std::move(completion));
+  }
+  bool empty() const { return count_ == 0; }
+  const Completion* begin() const { return spilled_.empty() ? held_ : spilled_.data(); }
+  const Completion* end() const { return spilled_.empty() ? held_ + count_ : spilled_.data() + spilled_.size(); }
+
+ private:
+  static constexpr std::size_t kHeld = 4;
+  Completion held_[kHeld];
+  std::size_t count_ = 0;  // held in place, or before the move to the heap
+  std::vector<Completion> spilled_;
+};
 
 std::atomic<uint64_t> g_endedByInterval{0};
 std::atomic<uint64_t> g_endedByTotal{0};

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "Win32Api.h"
 #include "platform/devices.h"
@@ -119,6 +120,28 @@ TEST_F(SerialDeviceTest, QueuedReadsAreServedInOrderAndLoseNothing) {
   device.Feed("fg");
   ASSERT_TRUE(second->WaitFor(milliseconds(1000)));
   EXPECT_EQ(second->data(), "defg");
+}
+
+// More reads than a serve usually ends, ended at once by one feed and by one purge.
+TEST_F(SerialDeviceTest, ManyReadsEndedTogetherCompleteEachWithItsOwnResult) {
+  constexpr int kReads = 9;
+  std::vector<std::shared_ptr<FakeRequest>> fed, purged;
+  for (int i = 0; i < kReads; ++i) device.Submit(fed.emplace_back(FakeRequest::Read(1)));
+  for (int i = 0; i < kReads; ++i) device.Submit(purged.emplace_back(FakeRequest::Read(1)));
+  const std::string bytes = "abcdefghi";
+  device.Feed(bytes);  // completes the first nine on this thread
+  for (int i = 0; i < kReads; ++i) {
+    ASSERT_TRUE(fed[i]->completed()) << i;
+    EXPECT_EQ(fed[i]->error(), static_cast<DWORD>(ERROR_SUCCESS)) << i;
+    EXPECT_EQ(fed[i]->data(), bytes.substr(i, 1)) << i;
+    EXPECT_FALSE(purged[i]->completed()) << i;
+  }
+  EXPECT_EQ(device.PurgeComm(PURGE_RXABORT), ERROR_SUCCESS);
+  for (int i = 0; i < kReads; ++i) {
+    ASSERT_TRUE(purged[i]->completed()) << i;
+    EXPECT_EQ(purged[i]->error(), static_cast<DWORD>(ERROR_OPERATION_ABORTED)) << i;
+    EXPECT_EQ(purged[i]->bytes(), 0u) << i;
+  }
 }
 
 TEST_F(SerialDeviceTest, QueuedReadTimesFromWhenItStarts) {
