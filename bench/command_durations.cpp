@@ -16,16 +16,27 @@
 // has its pause only: an answer it provokes arrives during the pause.
 // Arguments: the exports to measure (all by default); --calls=N takes the
 // median of N calls of each instead.
+//
+// Then, for the exports whose only fixed waits are interval time-outs, the
+// library on a pty (its tty backend) against the design's floor on the same
+// pty (tty_floor.h: the same exchanges done minimally on raw Linux, so the
+// floor's fixed waits are the export's), answering at once, calls alternately
+// library and floor, with every thread on four CPUs and then on one.
+#include <sched.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Vantrix.h"
 #include "figures_util.h"
 #include "platform/serial_device.h"
 #include "support/controller_fixture.h"
+#include "tty_floor.h"
 
 namespace {
 
@@ -175,6 +186,163 @@ bool Chosen(const Command& command, int argc, char** argv) {
   return !named;
 }
 
+// ---- the design floor on a pty ----------------------------------------------------
+
+using Packet = std::vector<uint8_t>;
+
+// The packets of an export's exchanges, the bytes the library sends, so that
+// the firmware answers the floor alike; none for an export without a floor.
+std::vector<Packet> FloorPackets(const char* name) {
+  auto words = [](std::initializer_list<int> indices) {
+    std::vector<Packet> packets;
+    for (int index : indices) packets.push_back({0x0A, 0x04, 'B', static_cast<uint8_t>(index), 0, 0});
+    return packets;
+  };
+  const std::string n = name;
+  if (n == "UpdateEEPROMContext") return words({5});
+  if (n == "UpdateEEPROM4PtContext") return words({0, 1, 2, 3, 4, 5, 6, 7, 63});
+  if (n == "UpdateEEPROMControlContext") return words({41, 57, 58, 59, 60, 61, 62, 63});
+  if (n == "GetThreshold") return {{0x0A, 0x01, 'M'}};
+  if (n == "HW4PtCalibration") return {{0x0A, 0x01, 'P', 0x00}};
+  if (n == "StrayCollection") return {{0x0A, 0x01, 'Q', 0x00}};
+  return {};
+}
+
+constexpr std::chrono::milliseconds kFloorAnswerWait{3000};
+constexpr int kFloorPhases = 5;
+
+// Medians of the library's and the floor's calls of one export.
+struct FloorTiming {
+  Timing library, floor;
+  bool floorAnswered = true;  // every exchange of every floor call
+  // The floor's phases (FloorCommandPort::Phases), medians in us: before the
+  // first write, the answers' turnaround, the intervals' lateness, the
+  // hand-offs, and from the last hand-off to the call's end.
+  double phasesUs[kFloorPhases] = {};
+};
+
+FloorTiming TimeAgainstFloor(const Command& command, const std::vector<Packet>& packets,
+                             vx::testing::ControllerFixture& pty, int runs) {
+  std::vector<double> libraryMs, libraryFixed, floorMs, floorFixed, phasesUs[kFloorPhases];
+  FloorTiming timing;
+  const std::string path = pty.pty()->slavePath();
+  auto library = [&] {
+    const uint64_t before = vx::platform::CountSerialReadEndings().byInterval;
+    const auto start = vx::figures::Clock::now();
+    timing.library.result = command.call(pty.portName().c_str());
+    libraryMs.push_back(vx::figures::Microseconds(vx::figures::Clock::now() - start) / 1e3);
+    libraryFixed.push_back(static_cast<double>(vx::platform::CountSerialReadEndings().byInterval - before) *
+                           kIntervalMs);
+  };
+  auto floor = [&] {
+    uint64_t intervals = 0;
+    vx::figures::FloorCommandPort::Phases phases;
+    const auto start = vx::figures::Clock::now();
+    {
+      vx::figures::FloorCommandPort port(path);
+      for (const Packet& packet : packets) {
+        if (!port.ok() || !port.Exchange(packet.data(), packet.size(), kFloorAnswerWait)) timing.floorAnswered = false;
+      }
+      intervals = port.intervals();
+      phases = port.phases();
+    }
+    const auto end = vx::figures::Clock::now();
+    floorMs.push_back(vx::figures::Microseconds(end - start) / 1e3);
+    const vx::figures::Clock::duration spans[kFloorPhases] = {phases.firstWrite - start, phases.answer, phases.late,
+                                                              phases.handOff, end - phases.lastAnswer};
+    for (int i = 0; i < kFloorPhases; ++i) phasesUs[i].push_back(vx::figures::Microseconds(spans[i]));
+    floorFixed.push_back(static_cast<double>(intervals) * kIntervalMs);
+  };
+  for (int i = 0; i < runs; ++i) {
+    // Alternately library first and floor first, so that a drift of the
+    // machine falls on both alike.
+    for (int side = 0; side < 2; ++side) {
+      if ((side + i) % 2 == 0) {
+        library();
+      } else {
+        floor();
+      }
+      pty.firmware().WaitIdle(std::chrono::seconds(2));
+    }
+  }
+  timing.library.ms = vx::figures::Percentile(libraryMs, 50);
+  timing.library.fixedMs = vx::figures::Percentile(libraryFixed, 50);
+  timing.library.counted = timing.library.fixedMs / kIntervalMs;
+  timing.floor.ms = vx::figures::Percentile(floorMs, 50);
+  timing.floor.fixedMs = vx::figures::Percentile(floorFixed, 50);
+  timing.floor.counted = timing.floor.fixedMs / kIntervalMs;
+  timing.floor.result = timing.floorAnswered ? 1 : 0;
+  for (int i = 0; i < kFloorPhases; ++i) timing.phasesUs[i] = vx::figures::Percentile(phasesUs[i], 50);
+  return timing;
+}
+
+std::string CpuList(const cpu_set_t& set) {
+  std::string list;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+    if (!CPU_ISSET(cpu, &set)) continue;
+    if (!list.empty()) list += ",";
+    list += std::to_string(cpu);
+  }
+  return list;
+}
+
+// The first COUNT of the CPUs this process may use (all of them if fewer).
+cpu_set_t FirstCpus(int count) {
+  cpu_set_t allowed, chosen;
+  CPU_ZERO(&allowed);
+  CPU_ZERO(&chosen);
+  sched_getaffinity(0, sizeof allowed, &allowed);
+  for (int cpu = 0; cpu < CPU_SETSIZE && CPU_COUNT(&chosen) < count; ++cpu) {
+    if (CPU_ISSET(cpu, &allowed)) CPU_SET(cpu, &chosen);
+  }
+  return chosen;
+}
+
+void MeasureAgainstFloor(int argc, char** argv) {
+  vx::testing::ControllerFixture pty(Attachment::Pty);
+  if (pty.pty() == nullptr || !pty.pty()->ok()) {
+    std::printf("pty: none could be made\n");
+    return;
+  }
+  pty.firmware().SetProcedure('P', std::chrono::milliseconds(0), 1);
+  pty.firmware().SetProcedure('Q', std::chrono::milliseconds(0), 1);
+  std::printf(
+      "\non a pty, answering at once: the library against the design floor (raw tty, a reader thread per call, "
+      "3-byte reads ending 1 ms after their last byte, one hand-off an answer), calls alternately library and "
+      "floor, medians (ms) of %s calls each;\nfixed = n clock-ended interval time-outs (the library's counted by "
+      "the platform, the floor's by its reader); lib-floor in us;\nthe floor's phases, medians in us summed over "
+      "its exchanges: open = from the call to the first write (open, termios, the reader's thread), answer = "
+      "from the writes to the answers' first bytes (the pty and the simulated firmware), late = the intervals' "
+      "ends beyond 1 ms, hand = from the end of each answer's last read to the caller running, close = from the "
+      "last hand-off to the return (stop, join, close)\n",
+      g_calls > 0 ? std::to_string(g_calls).c_str() : "11");
+  std::printf("%-27s %-9s %14s %14s %8s %8s %8s %9s   %6s %6s %6s %6s %6s\n", "export", "CPUs", "library(n)",
+              "floor(n)", "lib/fix", "flo/fix", "lib/flo", "lib-floor", "open", "answer", "late", "hand", "close");
+  const cpu_set_t before = FirstCpus(CPU_SETSIZE);
+  for (int cpus : {4, 1}) {
+    const cpu_set_t set = FirstCpus(cpus);
+    vx::figures::PinProcess(set);
+    const std::string label = std::to_string(CPU_COUNT(&set)) + ":" + CpuList(set);
+    double worstLibrary = 0, worstFloor = 0;
+    for (const Command& command : Commands()) {
+      const std::vector<Packet> packets = FloorPackets(command.name);
+      if (packets.empty() || !Chosen(command, argc, argv)) continue;
+      const FloorTiming t = TimeAgainstFloor(command, packets, pty, Runs(command));
+      std::printf("%-27s %-9s %7.3f(%d)%4.0f %7.3f(%d)%4.0f %8.3f %8.3f %8.3f %+9.0f  ", command.name, label.c_str(),
+                  t.library.ms, t.library.result, t.library.counted, t.floor.ms, t.floor.result, t.floor.counted,
+                  t.library.ratio(), t.floor.ratio(), t.floor.ms > 0 ? t.library.ms / t.floor.ms : 0,
+                  (t.library.ms - t.floor.ms) * 1e3);
+      for (double us : t.phasesUs) std::printf(" %6.0f", us);
+      std::printf("\n");
+      worstLibrary = std::max(worstLibrary, t.library.ratio());
+      worstFloor = std::max(worstFloor, t.floor.ratio());
+    }
+    std::printf("pty on %s CPU(s) %s: largest library/fixed %.3f, largest floor/fixed %.3f\n",
+                std::to_string(CPU_COUNT(&set)).c_str(), CpuList(set).c_str(), worstLibrary, worstFloor);
+  }
+  vx::figures::PinProcess(before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,5 +390,6 @@ int main(int argc, char** argv) {
   atOnce.Print("at once");
   paced.Print("9600 Bd");
   silent.Print("silent");
+  MeasureAgainstFloor(argc, argv);
   return 0;
 }

@@ -14,6 +14,11 @@
 // the CPU per period beyond the bare thread's, and the medians over the pairs
 // are printed. The measured threads (the port's and the bare one) run on one
 // CPU, the last one the process may use; the rest of the process on the others.
+// On the pty, each round of blocks also measures the design's floor
+// (tty_floor.h), one thread waiting on the tty in epoll with the same period,
+// two ways: arming a timer descriptor for each wait (the platform's design)
+// and with epoll_pwait2's own time-out; each is set against the bare sleeper
+// and the port against each.
 // Usage: bench_idle_cpu [ATTACHMENT...] (Serial, Pty, Ps2; all three if none)
 #include <sched.h>
 #include <strings.h>
@@ -25,6 +30,7 @@
 #include <cstdio>
 #include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -32,6 +38,7 @@
 #include "figures_util.h"
 #include "win32/api.h"
 #include "support/controller_fixture.h"
+#include "tty_floor.h"
 
 namespace {
 
@@ -50,9 +57,11 @@ struct Plan {
 Plan PlanFor(Attachment attachment) {
   switch (attachment) {
     case Attachment::Ps2: return {5, 100, 45, 50};
+    // The pty's rounds hold four blocks (with the two floors): one more
+    // round, and the whole run stays under a minute.
+    case Attachment::Pty: return {503, 2012, 6, 300};
     case Attachment::PnP:
-    case Attachment::Serial:
-    case Attachment::Pty: break;
+    case Attachment::Serial: break;
   }
   return {503, 2012, 5, 300};
 }
@@ -206,40 +215,120 @@ Block MeasureBareBlock(BareSleeper& bare, const Plan& plan) {
 
 double Median(std::vector<double> values) { return vx::figures::Percentile(std::move(values), 50); }
 
+// A block of the design's floor on the pty (tty_floor.h): the tty opened as
+// the port opens it and one reader thread waiting on it, measured on the
+// measured CPU; it waits at once, so a short settling time does.
+constexpr int kFloorSettleMs = 50;
+
+bool MeasureFloorBlock(const vx::testing::ControllerFixture& controller, vx::figures::FloorIdleReader::Way way,
+                       const Plan& plan, const Cpus& cpus, Block* block) {
+  const int fd = vx::figures::OpenRawTty(controller.pty()->slavePath());
+  if (fd < 0) return false;
+  bool ok = false;
+  {
+    vx::figures::FloorIdleReader reader(fd, way, std::chrono::milliseconds(plan.periodMs), cpus.measured);
+    if (reader.ok()) {
+      SleepMs(kFloorSettleMs);
+      *block = MeasureBlock({reader.tid()}, plan.blockMs);
+      ok = reader.ok();
+    }
+  }
+  close(fd);
+  return ok;
+}
+
+// What a round of blocks measures: the port, the bare sleeper and, on the pty,
+// the design's two floors.
+enum Kind { kPort, kBare, kFloorTimer, kFloorWait, kKinds };
+
+struct Series {
+  std::vector<double> perPeriodUs, perSecondMs;
+};
+
+std::vector<double> Ratios(const Series& over, const Series& under) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < over.perPeriodUs.size(); ++i) ratios.push_back(over.perPeriodUs[i] / under.perPeriodUs[i]);
+  return ratios;
+}
+
+std::vector<double> Excess(const Series& over, const Series& under) {
+  std::vector<double> excess;
+  for (size_t i = 0; i < over.perPeriodUs.size(); ++i) excess.push_back(over.perPeriodUs[i] - under.perPeriodUs[i]);
+  return excess;
+}
+
+std::string Quartiles(const std::vector<double>& ratios) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%5.2f (%4.2f-%4.2f)", Median(ratios), vx::figures::Percentile(ratios, 25),
+                vx::figures::Percentile(ratios, 75));
+  return text;
+}
+
 void Measure(Attachment attachment, const Cpus& cpus) {
   const Plan plan = PlanFor(attachment);
   vx::testing::ControllerFixture controller(attachment);
   BareSleeper bare(plan.periodMs, cpus.measured);
-  std::vector<double> ratios, excessUs, portUs, bareUs, portMs, bareMs;
+  const bool floors = attachment == Attachment::Pty;
+  const int kinds = floors ? kKinds : kBare + 1;
+  Series series[kKinds];
   size_t threads = 0;
   for (int pair = 0; pair < plan.pairs; ++pair) {
-    Block port, plain;
-    // Alternately port first and bare first, so that a drift of the machine
-    // falls on both alike.
-    if (pair % 2 == 1) plain = MeasureBareBlock(bare, plan);
-    if (!MeasurePortBlock(controller, plan, cpus, &port, &threads)) {
-      std::printf("  %-6s cannot open %s\n", vx::testing::AttachmentName(attachment), controller.portName().c_str());
-      return;
+    Block blocks[kKinds];
+    // Alternately in order and in reverse order (port, bare, ... then ...,
+    // bare, port), so that a drift of the machine falls on all alike.
+    for (int step = 0; step < kinds; ++step) {
+      const int kind = pair % 2 == 0 ? step : kinds - 1 - step;
+      switch (kind) {
+        case kPort:
+          if (!MeasurePortBlock(controller, plan, cpus, &blocks[kPort], &threads)) {
+            std::printf("  %-6s cannot open %s\n", vx::testing::AttachmentName(attachment),
+                        controller.portName().c_str());
+            return;
+          }
+          break;
+        case kBare:
+          blocks[kBare] = MeasureBareBlock(bare, plan);
+          break;
+        case kFloorTimer:
+        case kFloorWait: {
+          const auto way = kind == kFloorTimer ? vx::figures::FloorIdleReader::Way::TimerFd
+                                               : vx::figures::FloorIdleReader::Way::WaitTimeout;
+          if (!MeasureFloorBlock(controller, way, plan, cpus, &blocks[kind])) blocks[kind] = Block{};
+          break;
+        }
+        default:
+          break;
+      }
     }
-    if (pair % 2 == 0) plain = MeasureBareBlock(bare, plan);
-    if (port.periods == 0 || plain.periods == 0) continue;
-    ratios.push_back(port.perPeriodUs / plain.perPeriodUs);
-    excessUs.push_back(port.perPeriodUs - plain.perPeriodUs);
-    portUs.push_back(port.perPeriodUs);
-    bareUs.push_back(plain.perPeriodUs);
-    portMs.push_back(port.perSecondMs);
-    bareMs.push_back(plain.perSecondMs);
+    if (std::any_of(blocks, blocks + kinds, [](const Block& b) { return b.periods == 0; })) continue;
+    for (int kind = 0; kind < kinds; ++kind) {
+      series[kind].perPeriodUs.push_back(blocks[kind].perPeriodUs);
+      series[kind].perSecondMs.push_back(blocks[kind].perSecondMs);
+    }
   }
-  if (ratios.empty()) {
+  const Series& port = series[kPort];
+  const Series& plain = series[kBare];
+  if (port.perPeriodUs.empty()) {
     std::printf("  %-6s no block saw a period\n", vx::testing::AttachmentName(attachment));
     return;
   }
+  const std::vector<double> ratios = Ratios(port, plain);
   std::printf("  %-6s %zu thread(s) %7.2f us/period %7.3f ms/s   bare %3lu ms sleeper %7.2f us/period %7.3f ms/s"
               "   port / bare %5.2f (%4.2f-%4.2f)   beyond the bare sleep %6.2f us/period (%zu pairs)\n",
-              vx::testing::AttachmentName(attachment), threads, Median(portUs), Median(portMs),
-              static_cast<unsigned long>(plan.periodMs), Median(bareUs), Median(bareMs), Median(ratios),
-              vx::figures::Percentile(ratios, 25), vx::figures::Percentile(ratios, 75), Median(excessUs),
-              ratios.size());
+              vx::testing::AttachmentName(attachment), threads, Median(port.perPeriodUs), Median(port.perSecondMs),
+              static_cast<unsigned long>(plan.periodMs), Median(plain.perPeriodUs), Median(plain.perSecondMs),
+              Median(ratios), vx::figures::Percentile(ratios, 25), vx::figures::Percentile(ratios, 75),
+              Median(Excess(port, plain)), ratios.size());
+  if (!floors) return;
+  const char* names[kKinds] = {"", "", "timer fd + epoll_wait", "epoll_pwait2 time-out"};
+  for (int kind : {kFloorTimer, kFloorWait}) {
+    const Series& floor = series[kind];
+    std::printf("  %-6s floor (%s) %7.2f us/period %7.3f ms/s   floor / bare %s   port / floor %s"
+                "   port beyond the floor %6.2f us/period (same rounds)\n",
+                vx::testing::AttachmentName(attachment), names[kind], Median(floor.perPeriodUs),
+                Median(floor.perSecondMs), Quartiles(Ratios(floor, plain)).c_str(),
+                Quartiles(Ratios(port, floor)).c_str(), Median(Excess(port, floor)));
+  }
 }
 
 }  // namespace
