@@ -51,6 +51,7 @@ void CPort::Initialise(const char* name, DWORD baud) {
   stopRequested = 0;
   threadExited = 0;
   readerSend = 0;
+  responseSetting = nullptr;
   sendSerial = 0;
   InitializeCriticalSection(&lock);
 }

@@ -72,7 +72,7 @@ class CPort : public CObject {
 
   // ---- the reader's side ----------------------------------------------------------
   // Stores a completed packet (letter, payload, zero; LENGTH = L) when it answers
-  // the request in progress, and signals the request.
+  // the request in progress, and signals the request. Called by the reader only.
   void StoreResponse(const BYTE* packet, DWORD length);
 
   // The reader thread's procedure (the port is its argument).
@@ -115,6 +115,10 @@ class CPort : public CObject {
   // The reader's send in progress: a serial number in the high half, the
   // receiving window's thread in the low half; 0 when it sends nothing.
   std::atomic<uint64_t> readerSend;
+  // The response event the reader is setting: chosen under the lock, set after
+  // it (so the woken request finds the lock free), cleared once set. A request
+  // that gives up waits for it to change before it closes its event.
+  std::atomic<HANDLE> responseSetting;
 
  private:
   void Initialise(const char* name, DWORD baud);

@@ -39,6 +39,9 @@ BOOL CPort::Exchange(const BYTE* packet, DWORD size, BYTE awaited, DWORD timeout
     awaitedCommand = previousCommand;
     if (answered) copy();
   }
+  // An answer found under the lock before the restore may still be setting
+  // EVENT: it is closed only once the reader is done with it.
+  while (!answered && responseSetting == event) Sleep(0);
   CloseHandle(event);
   return answered ? TRUE : FALSE;
 }

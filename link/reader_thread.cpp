@@ -52,13 +52,20 @@ unsigned __stdcall CPort::ReaderThread(void* argument) {
 void CPort::StoreResponse(const BYTE* packet, DWORD length) {
   // The text is made before the lock is taken: nothing is allocated under it.
   const CString text(reinterpret_cast<const char*>(packet + 1));
-  ScopedLock held(lock);
-  if (AnswersAwaitedCommand(packet[0], awaitedCommand)) {
+  HANDLE answered = nullptr;
+  {
+    ScopedLock held(lock);
+    if (!AnswersAwaitedCommand(packet[0], awaitedCommand)) return;
     responseText = text;
     for (DWORD i = 0; i < length && i < sizeof responseBytes; ++i) responseBytes[i] = packet[1 + i];
     responseLength = length;
-    // Set before the lock is released, so a request that has already given up
-    // and closed its event is never signalled.
-    if (responseEvent != nullptr) SetEvent(responseEvent);
+    // Named before the lock is released: a request that gives up from now on
+    // keeps its event open until the set below is done, so a closed event is
+    // never signalled.
+    answered = responseEvent;
+    responseSetting = answered;
   }
+  if (answered == nullptr) return;
+  SetEvent(answered);
+  responseSetting = nullptr;
 }

@@ -61,10 +61,13 @@ void ThreadObject::Run() {
   // Counted as ended before waiters learn of it, so that a test that waited for
   // the thread sees no live thread left.
   g_liveThreads.fetch_sub(1);
+  // Woken after the lock is released: a waiter that reads the exit code next
+  // takes it at once rather than waiting for this thread to let it go.
+  WakeList wakes;
   std::lock_guard<std::mutex> lock(WaitLock());
   exitCode_ = result;
   finished_ = true;
-  WakeWaitersLocked();
+  CompleteWaitersLocked(wakes);
 }
 
 std::size_t LiveThreadCount() { return g_liveThreads.load(); }

@@ -19,6 +19,7 @@ struct Exposed : Base {
   using Base::responseBytes;
   using Base::responseEvent;
   using Base::responseLength;
+  using Base::responseSetting;
   using Base::responseText;
   using Base::stopEvent;
   using Base::stopRequested;

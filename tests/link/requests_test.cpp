@@ -67,6 +67,8 @@ TEST_P(RequestTest, TextAnswerAndStoredResponse) {
     EXPECT_EQ(0, std::memcmp(p.responseBytes, "1\0" "2", 4));
     EXPECT_EQ(p.awaitedCommand, 0) << "restored after the request";
     EXPECT_EQ(p.responseEvent, nullptr);
+    EXPECT_TRUE(vx::testing::WaitUntil([&] { return p.responseSetting.load() == nullptr; }))
+        << "the reader lets go of the request's event";
   });
 }
 
