@@ -52,6 +52,7 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   // Lent to the request's event while the request is pending.
   void OfferWaitDriver(const std::shared_ptr<WaitDriver>& driver) override;
   // Marks the request cancelled and runs its cancel routine, if any (once).
+  // Called by the request's file, which holds its device meanwhile.
   void Cancel();
 
   LPOVERLAPPED overlappedRecord() const { return setup_.overlapped; }

@@ -113,7 +113,9 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
   DCB dcb = DefaultCommState();
   COMMTIMEOUTS timeouts{};
   std::deque<BYTE> received;
-  std::deque<std::shared_ptr<PendingRead>> reads;
+  // In the order they were submitted; few at a time, so held by value in a
+  // vector that keeps its room, and found by their request.
+  std::vector<PendingRead> reads;
   DeadlineTimer timer;  // guarded by mutex
   // Taken before mutex is released by a thread that ended reads, and held while
   // it completes them: completions leave in the order the reads ended.
@@ -157,7 +159,7 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
   void ServeLocked(Clock::time_point now, Completions& out) {
     Clock::time_point startAt = now;
     while (!reads.empty()) {
-      PendingRead& read = *reads.front();
+      PendingRead& read = reads.front();
       if (!read.started) {
         read.started = true;
         read.startedAt = startAt;
@@ -165,8 +167,8 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
         if (read.timeouts.total) read.totalDeadline = startAt + *read.timeouts.total;
       }
       if (std::optional<Clock::time_point> passed = DeadlinePassed(read, now)) {
-        out.push_back({read.request, ERROR_SUCCESS, read.taken});
-        reads.pop_front();
+        out.push_back({std::move(read.request), ERROR_SUCCESS, read.taken});
+        reads.erase(reads.begin());
         startAt = *passed;
         continue;
       }
@@ -179,8 +181,8 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
         read.lastByte = std::max(now, read.startedAt);
       }
       if (!EndsWithoutClock(read)) break;
-      out.push_back({read.request, ERROR_SUCCESS, read.taken});
-      reads.pop_front();
+      out.push_back({std::move(read.request), ERROR_SUCCESS, read.taken});
+      reads.erase(reads.begin());
       startAt = now;
     }
     timer.Set(NextDeadlineLocked());
@@ -235,21 +237,27 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
 
   // When the read being served next needs attention without a new byte.
   std::optional<Clock::time_point> NextDeadlineLocked() const {
-    if (reads.empty() || !reads.front()->started) return std::nullopt;
-    return DeadlineOf(*reads.front());
+    if (reads.empty() || !reads.front().started) return std::nullopt;
+    return DeadlineOf(reads.front());
   }
 
   void AbortReadsLocked(Completions& out) {
-    for (const auto& read : reads) out.push_back({read->request, ERROR_OPERATION_ABORTED, read->taken});
+    for (PendingRead& read : reads) out.push_back({std::move(read.request), ERROR_OPERATION_ABORTED, read.taken});
     reads.clear();
   }
 
-  // Removes READ if it is still queued; false when it has already completed.
-  // The read behind it, if any, starts now.
-  bool CancelLocked(const std::shared_ptr<PendingRead>& read, Completions& out) {
-    auto it = std::find(reads.begin(), reads.end(), read);
+  // The queued read of REQUEST, if it has not completed.
+  std::vector<PendingRead>::iterator FindLocked(const IoRequest* request) {
+    return std::find_if(reads.begin(), reads.end(),
+                        [request](const PendingRead& read) { return read.request.get() == request; });
+  }
+
+  // Removes the read of REQUEST if it is still queued; false when it has
+  // already completed. The read behind it, if any, starts now.
+  bool CancelLocked(const IoRequest* request, Completions& out) {
+    auto it = FindLocked(request);
     if (it == reads.end()) return false;
-    out.push_back({read->request, ERROR_OPERATION_ABORTED, read->taken});
+    out.push_back({std::move(it->request), ERROR_OPERATION_ABORTED, it->taken});
     reads.erase(it);
     ServeLocked(Clock::now(), out);
     return true;
@@ -370,10 +378,10 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
     request->Complete(ERROR_INVALID_PARAMETER, 0);
     return;
   }
-  auto read = std::make_shared<PendingRead>();
-  read->request = request;
-  read->buffer = static_cast<BYTE*>(request->output());
-  read->wanted = request->outputSize();
+  PendingRead read;
+  read.request = request;
+  read.buffer = static_cast<BYTE*>(request->output());
+  read.wanted = request->outputSize();
 
   Completions done;
   bool pending = false;
@@ -384,23 +392,23 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
     } else {
       // Served here: buffered bytes complete it on this thread, and a deadline
       // it starts goes straight onto the timer.
-      core_->reads.push_back(read);
+      core_->reads.push_back(std::move(read));
       core_->ServeLocked(Clock::now(), done);
-      pending = done.empty() || std::find(core_->reads.begin(), core_->reads.end(), read) != core_->reads.end();
+      pending = done.empty() || core_->FindLocked(request.get()) != core_->reads.end();
     }
     core_->Finish(lock, done);
   }
   if (!pending) return;
   // Installed without the lock held: it runs at once if the request was
-  // cancelled already.
-  request->SetCancelRoutine([weakCore = std::weak_ptr<Core>(core_), weakRead = std::weak_ptr<PendingRead>(read)] {
-    auto core = weakCore.lock();
-    auto read = weakRead.lock();
-    if (!core || !read) return;
-    Completions cancelled;
+  // cancelled already. Two plain pointers, which std::function holds without
+  // allocating: a routine runs while its request is alive and its device is
+  // (see IoRequest::SetCancelRoutine), and the request, alive, is found by its
+  // address only if it is still queued.
+  request->SetCancelRoutine([core = core_.get(), cancelled = request.get()] {
+    Completions aborted;
     std::unique_lock<std::mutex> lock(core->mutex);
-    core->CancelLocked(read, cancelled);
-    core->Finish(lock, cancelled);
+    core->CancelLocked(cancelled, aborted);
+    core->Finish(lock, aborted);
   });
   // While it is pending, a thread that waits for it watches the deadlines.
   if (core_->watch) request->OfferWaitDriver(core_->watch);

@@ -242,6 +242,24 @@ TEST_F(SerialDeviceTest, CancellingOneReadLetsTheNextTakeTheBytes) {
   EXPECT_EQ(next->data(), "xy");
 }
 
+TEST_F(SerialDeviceTest, ACancelRoutineThatRunsAfterItsReadCompletedLeavesTheNextRead) {
+  auto first = FakeRequest::Read(2);
+  device.Submit(first);
+  std::function<void()> late = first->TakeCancelRoutine();
+  ASSERT_TRUE(late);
+  device.Feed("ab");
+  ASSERT_TRUE(first->WaitFor(milliseconds(1000)));
+  // The next read takes the place in the queue that the first one left.
+  auto next = FakeRequest::Read(2);
+  device.Submit(next);
+  late();
+  EXPECT_FALSE(next->WaitFor(milliseconds(20)));
+  device.Feed("cd");
+  ASSERT_TRUE(next->WaitFor(milliseconds(1000)));
+  EXPECT_EQ(next->error(), static_cast<DWORD>(ERROR_SUCCESS));
+  EXPECT_EQ(next->data(), "cd");
+}
+
 TEST_F(SerialDeviceTest, ReadCancelledBeforeItIsQueuedStillCompletes) {
   auto read = FakeRequest::Read(2);
   read->Cancel();  // the platform may cancel before the device installs its routine

@@ -74,6 +74,14 @@ class FakeRequest : public platform::IoRequest {
     }
     if (routine) routine();
   }
+  // The first half of Cancel: marks the request and hands its routine over
+  // without running it, as a cancel does that is overtaken by the completion.
+  std::function<void()> TakeCancelRoutine() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (completed_ || cancelled_) return nullptr;
+    cancelled_ = true;
+    return std::move(cancelRoutine_);
+  }
 
   // Waits up to TIMEOUT for the completion; false if it did not come.
   bool WaitFor(std::chrono::milliseconds timeout) {

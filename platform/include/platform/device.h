@@ -47,6 +47,8 @@ class IoRequest {
   // the platform calls (once, on any thread, without platform locks held) when
   // the request is cancelled; the routine must lead to Complete() soon. If the
   // request was already cancelled when the routine is installed, it runs at once.
+  // While the routine runs, the request and the device it was submitted to are
+  // alive (the platform cancels through the open handle, which holds the device).
   virtual void SetCancelRoutine(std::function<void()> routine) = 0;
   virtual bool cancelled() const = 0;
 
