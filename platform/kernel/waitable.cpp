@@ -20,11 +20,13 @@
 
 namespace vx::platform::kernel {
 
-// One waiter's place in one object's list of waiters.
+// One waiter's place in one object's list of waiters. Set only when linked:
+// a wait uses the first of its waiter's 65 places, and leaves the rest of
+// that stack untouched.
 struct WaitNode {
-  Waiter* waiter = nullptr;
-  WaitNode* prev = nullptr;
-  WaitNode* next = nullptr;
+  Waiter* waiter;
+  WaitNode* prev;
+  WaitNode* next;
 };
 
 // A thread in a wait, on its own stack. Everything but `done` is guarded by

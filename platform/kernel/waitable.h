@@ -57,7 +57,7 @@ class WakeList {
     const void* word;  // the futex word of a waiter that sleeps on one
     int fd;            // or the eventfd of one that sleeps in poll()
   };
-  Entry entries_[kHeld] = {};
+  Entry entries_[kHeld];  // the first count_ are set
   std::size_t count_ = 0;
 };
 
