@@ -2,6 +2,7 @@
 #include "kernel/threads.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -58,16 +59,23 @@ void ThreadObject::Run() {
   // then the windows go, before a wait for the thread returns.
   RunThreadDetach();
   window::EndThreadQueue();
+  GiveBackThreadWakeFd();
   // Counted as ended before waiters learn of it, so that a test that waited for
   // the thread sees no live thread left.
   g_liveThreads.fetch_sub(1);
   // Woken after the lock is released: a waiter that reads the exit code next
   // takes it at once rather than waiting for this thread to let it go.
-  WakeList wakes;
-  std::lock_guard<std::mutex> lock(WaitLock());
-  exitCode_ = result;
-  finished_ = true;
-  CompleteWaitersLocked(wakes);
+  {
+    WakeList wakes;
+    std::lock_guard<std::mutex> lock(WaitLock());
+    exitCode_ = result;
+    finished_ = true;
+    CompleteWaitersLocked(wakes);
+  }
+  // What is left of the end (the C library's and the system's part, tens of
+  // microseconds) need not come before the waiters just woken, nor before a
+  // thread started in turn: on a busy CPU they run first.
+  sched_yield();
 }
 
 std::size_t LiveThreadCount() { return g_liveThreads.load(); }

@@ -126,8 +126,9 @@ class WakeFds {
     pool.free.pop_back();
     return fd;
   }
+  // Not read out first: a wake still in FD only makes the next owner's first
+  // wait look again.
   static void Give(int fd) {
-    DrainEventFd(fd);
     Pool& pool = Shared();
     std::lock_guard<std::mutex> lock(pool.mutex);
     pool.free.push_back(fd);
@@ -145,7 +146,8 @@ class WakeFds {
 };
 
 // The calling thread's wake descriptor, -1 before its first wait in poll().
-// A plain value, handed back to the pool at thread end by a key's destructor:
+// A plain value, handed back to the pool at thread end by a key's destructor
+// (or earlier, by GiveBackThreadWakeFd):
 // a thread_local with a destructor would register it on first use under the
 // dynamic loader's lock, and a thread's first wait may come while another
 // thread holds that lock and waits for this one (a library being unloaded
@@ -171,6 +173,18 @@ int ThreadWakeFd() {
   }
   return t_wakeFd;
 }
+
+}  // namespace
+
+void GiveBackThreadWakeFd() {
+  if (t_wakeFd < 0) return;
+  const int fd = t_wakeFd;
+  t_wakeFd = -1;
+  pthread_setspecific(WakeFdKey(), nullptr);
+  WakeFds::Give(fd);
+}
+
+namespace {
 
 // Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
 // DRIVER's work meanwhile for as long as it can (if given). A wake left from an

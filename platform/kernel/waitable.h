@@ -134,6 +134,12 @@ class Waitable : public KernelObject {
 // for a wait even if the handle is closed meanwhile.
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle);
 
+// Hands the calling thread's wake descriptor back to the pool now rather than
+// at the thread's end: a thread started once this one is known to have ended
+// takes the same descriptor, which a device's watch already has in its set. A
+// later wait of this thread takes one again.
+void GiveBackThreadWakeFd();
+
 // Waits for any (or all) of the COUNT OBJECTS (at most MAXIMUM_WAIT_OBJECTS + 1),
 // up to MILLISECONDS (INFINITE for no limit). Returns WAIT_OBJECT_0 + index (the
 // lowest signalled index for a wait for any), WAIT_OBJECT_0 for a satisfied wait

@@ -521,5 +521,86 @@ TEST_F(SerialDeviceHandle, ADeadlineNobodyWaitsForStillEndsTheRead) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_SUCCESS));
 }
 
+// A platform thread that opens DEVICE, starts a 3-byte read that only its
+// bytes end, and waits for it; FED says when the test fed them.
+struct ReadWaiter {
+  explicit ReadWaiter(const char* name) : device(name) {}
+  const char* device;
+  Clock::time_point fed{};
+  std::string got;
+  DWORD waited = WAIT_FAILED;
+  long lateMs = -1;  // from the feed to the end of the wait
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+
+  static unsigned __stdcall Run(void* argument) {
+    auto& w = *static_cast<ReadWaiter*>(argument);
+    HANDLE port = CreateFileA(w.device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED, nullptr);
+    COMMTIMEOUTS t{0, 0, 10000, 0, 0};
+    SetCommTimeouts(port, &t);
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    char buffer[3] = {};
+    DWORD got = 0;
+    ReadFile(port, buffer, 3, &got, &overlapped);
+    SetEvent(w.ready);
+    w.waited = WaitForSingleObject(overlapped.hEvent, 10000);
+    w.lateMs = ElapsedMs(w.fed);
+    GetOverlappedResult(port, &overlapped, &got, TRUE);
+    w.got.assign(buffer, got);
+    CloseHandle(overlapped.hEvent);
+    CloseHandle(port);
+    return 0;
+  }
+  HANDLE Start() {
+    return reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ReadWaiter::Run, this, 0, nullptr));
+  }
+  ~ReadWaiter() { CloseHandle(ready); }
+};
+
+// Threads that follow one another each wait for a read with a wake descriptor
+// of their own (the one the thread before gave back when it ended), and two
+// such threads at once never share one: every wait ends when its bytes come.
+TEST(SerialDeviceWaiters, ThreadsAfterOneAnotherAndAtOnceAreEachWokenByTheirOwnRead) {
+  auto first = std::make_shared<ScriptedSerialDevice>();
+  auto second = std::make_shared<ScriptedSerialDevice>();
+  ASSERT_TRUE(platform::RegisterDevice("VXWAITER1", first));
+  ASSERT_TRUE(platform::RegisterDevice("VXWAITER2", second));
+  auto feedAfter = [](ReadWaiter& w, ScriptedSerialDevice& device, int ms) {
+    ASSERT_EQ(WaitForSingleObject(w.ready, 5000), WAIT_OBJECT_0);
+    std::this_thread::sleep_for(milliseconds(ms));
+    w.fed = Clock::now();
+    device.Feed("abc");
+  };
+  auto check = [](const ReadWaiter& w) {
+    EXPECT_EQ(w.waited, WAIT_OBJECT_0);
+    EXPECT_EQ(w.got, "abc");
+    EXPECT_LE(w.lateMs, Ms(kLate));
+  };
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    ReadWaiter w("\\\\.\\VXWAITER1");
+    HANDLE thread = w.Start();
+    ASSERT_NE(thread, nullptr);
+    feedAfter(w, *first, 20);
+    ASSERT_EQ(WaitForSingleObject(thread, 15000), WAIT_OBJECT_0);
+    CloseHandle(thread);
+    check(w);
+  }
+  ReadWaiter a("\\\\.\\VXWAITER1");
+  ReadWaiter b("\\\\.\\VXWAITER2");
+  HANDLE threads[2] = {a.Start(), b.Start()};
+  ASSERT_NE(threads[0], nullptr);
+  ASSERT_NE(threads[1], nullptr);
+  feedAfter(b, *second, 20);
+  feedAfter(a, *first, 30);
+  ASSERT_EQ(WaitForMultipleObjects(2, threads, TRUE, 15000), WAIT_OBJECT_0);
+  for (HANDLE thread : threads) CloseHandle(thread);
+  check(a);
+  check(b);
+  platform::UnregisterDevice("VXWAITER1");
+  platform::UnregisterDevice("VXWAITER2");
+}
+
 }  // namespace
 }  // namespace vx::testing
