@@ -63,11 +63,14 @@ HANDLE InsertHandle(std::shared_ptr<KernelObject> object) {
 }
 
 std::shared_ptr<KernelObject> LookupHandle(HANDLE handle) {
-  const uintptr_t value = ValueOf(handle);
-  Shard& shard = ShardOf(Table(), value);
-  std::lock_guard<std::mutex> lock(shard.mutex);
-  auto it = shard.objects.find(value);
-  return it == shard.objects.end() ? nullptr : it->second;
+  std::shared_ptr<KernelObject> object;
+  CopyHandleObject(
+      handle, ~0u,
+      [](const std::shared_ptr<KernelObject>& found, void* out) {
+        *static_cast<std::shared_ptr<KernelObject>*>(out) = found;
+      },
+      &object);
+  return object;
 }
 
 bool CopyHandleObject(HANDLE handle, unsigned kinds, CopyObject copy, void* out) {

@@ -20,11 +20,11 @@
 #include <cstddef>
 #include <mutex>
 
-struct epoll_event;
-
 #include "kernel/wait_driver.h"
 #include "serial/unique_fd.h"
 #include "win32/types.h"
+
+struct epoll_event;
 
 namespace vx::platform {
 
