@@ -314,11 +314,10 @@ void Measure(Attachment attachment, const Cpus& cpus) {
   }
   const std::vector<double> ratios = Ratios(port, plain);
   std::printf("  %-6s %zu thread(s) %7.2f us/period %7.3f ms/s   bare %3lu ms sleeper %7.2f us/period %7.3f ms/s"
-              "   port / bare %5.2f (%4.2f-%4.2f)   beyond the bare sleep %6.2f us/period (%zu pairs)\n",
+              "   port / bare %s   beyond the bare sleep %6.2f us/period (%zu pairs)\n",
               vx::testing::AttachmentName(attachment), threads, Median(port.perPeriodUs), Median(port.perSecondMs),
               static_cast<unsigned long>(plan.periodMs), Median(plain.perPeriodUs), Median(plain.perSecondMs),
-              Median(ratios), vx::figures::Percentile(ratios, 25), vx::figures::Percentile(ratios, 75),
-              Median(Excess(port, plain)), ratios.size());
+              Quartiles(ratios).c_str(), Median(Excess(port, plain)), ratios.size());
   if (!floors) return;
   const char* names[kKinds] = {"", "", "timer fd + epoll_wait", "epoll_pwait2 time-out"};
   for (int kind : {kFloorTimer, kFloorWait}) {
