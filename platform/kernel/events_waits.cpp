@@ -10,13 +10,19 @@
 namespace vx::platform::kernel {
 
 void EventObject::Set() {
+  std::shared_ptr<WaitDriver> withdrawn;  // dropped after the lock, like the wakes
   WakeList wakes;  // woken after the lock is released, so they need not wait for it
   std::lock_guard<std::mutex> lock(WaitLock());
   signalled_ = true;
   CompleteWaitersLocked(wakes);
+  TakeWithdrawnDriverLocked(withdrawn);
 }
 
 void EventObject::Reset() {
+  // A clear event stays clear without the lock: only Set, under it, signals
+  // it. A signalled one is cleared under the lock, so that a Set under way
+  // completes the waits it satisfies first.
+  if (signalled_.load(std::memory_order_acquire) == kClear) return;
   std::lock_guard<std::mutex> lock(WaitLock());
   signalled_ = false;
 }

@@ -10,9 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
-#include <new>
 #include <vector>
 
 #include "kernel/event_fd.h"
@@ -67,6 +65,7 @@ struct Waiter {
   std::size_t count;
   bool waitAll;
   int wakeFd = -1;  // when it sleeps in poll(): the eventfd that wakes it
+  const void* thread = __builtin_thread_pointer();  // a thread that completes its own wait needs no wake
   DWORD result = WAIT_TIMEOUT;
   std::atomic<uint32_t> done{0};  // 1 once an object completed the wait
   WaitNode nodes[kMaxObjects];
@@ -187,40 +186,54 @@ void GiveBackThreadWakeFd() {
 namespace {
 
 // Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
-// DRIVER's work meanwhile for as long as it can (if given). A wake left from an
-// earlier wait of this thread (rare: it came after that wait had ended) is not
-// read out first: it only makes the sleep return once, which drains it.
+// DRIVER's work meanwhile for as long as it can. A wake left from an earlier
+// wait of this thread (rare: it came after that wait had ended) is not read
+// out first: it only makes the sleep return once, which drains it.
 void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) {
   timespec left{};
+  // The driver keeps to the deadline itself: the clock is read only when it
+  // returns before the wait is done.
   while (waiter.done.load(std::memory_order_acquire) == 0) {
-    if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
-    if (driver != nullptr) {
-      if (driver->Drive(waiter.done, waiter.wakeFd, deadline)) continue;
-      driver = nullptr;
-      continue;  // the time left is measured again
+    if (driver != nullptr && driver->Drive(waiter.done, waiter.wakeFd, deadline)) {
+      if (waiter.done.load(std::memory_order_acquire) != 0) return;
+      if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
+      continue;
     }
+    driver = nullptr;
+    if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
     pollfd wake{waiter.wakeFd, POLLIN, 0};
     if (ppoll(&wake, 1, deadline != nullptr ? &left : nullptr, nullptr) > 0) DrainEventFd(waiter.wakeFd);
   }
 }
 
+// Sleeps on the waiter's futex word until the wait is done or DEADLINE (if
+// any) passes.
+[[gnu::noinline]] void SleepOnWord(Waiter& waiter, const timespec* deadline) {
+  timespec left{};
+  while (waiter.done.load(std::memory_order_acquire) == 0) {
+    if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
+    SleepOn(waiter.done, deadline);
+  }
+}
+
+// A wait whose time ran out: unless an object completed it meanwhile, leaves
+// the lists and takes a last look.
+[[gnu::noinline]] DWORD LeaveTimedOut(Waiter& waiter) {
+  std::lock_guard<std::mutex> lock(WaitLock());
+  if (waiter.done.load(std::memory_order_relaxed) != 0) return waiter.result;
+  waiter.UnlinkLocked();
+  return TryAcquireLocked(waiter.objects, waiter.count, waiter.waitAll);
+}
+
 }  // namespace
 
-std::mutex& WaitLock() {
-  // Made in place, never destroyed: it outlives static destruction, and its
-  // first use allocates nothing.
-  alignas(std::mutex) static unsigned char storage[sizeof(std::mutex)];
-  static std::mutex* lock = new (storage) std::mutex;
-  return *lock;
-}
+std::mutex detail::g_waitLock;
 
 std::shared_ptr<Waitable> LookupWaitable(HANDLE handle) {
   return LookupHandleOfKinds<Waitable>(handle, KindBit(ObjectKind::Event) | KindBit(ObjectKind::Thread));
 }
 
 void WakeList::Add(const std::atomic<uint32_t>* word, int wakeFd) {
-  // A thread that completed its own wait while driving needs no wake.
-  if (wakeFd >= 0 && wakeFd == t_wakeFd) return;
   const Entry entry{word, wakeFd};
   if (count_ < kHeld) {
     entries_[count_++] = entry;
@@ -247,16 +260,8 @@ void WakeList::WakeAll() {
 void Waitable::SetDriver(std::shared_ptr<WaitDriver> driver, const void* owner) {
   std::lock_guard<std::mutex> lock(WaitLock());
   driver_.swap(driver);
-  driverOwner_ = owner;
+  driverOwner_.store(owner, std::memory_order_relaxed);
 }  // the one replaced, if any, is released after the lock
-
-void Waitable::ClearDriver(const void* owner) {
-  std::shared_ptr<WaitDriver> released;
-  std::lock_guard<std::mutex> lock(WaitLock());
-  if (driverOwner_ != owner) return;
-  released.swap(driver_);
-  driverOwner_ = nullptr;
-}
 
 void Waitable::CompleteWaitersLocked(WakeList& wakes) {
   // A completed waiter leaves every list it is in, so the walk starts again.
@@ -270,9 +275,10 @@ void Waitable::CompleteWaitersLocked(WakeList& wakes) {
     }
     waiter->result = result;
     waiter->UnlinkLocked();
-    const int wakeFd = waiter->wakeFd;  // the last look at the waiter itself
+    const int wakeFd = waiter->wakeFd;  // the last looks at the waiter itself
+    const bool own = waiter->thread == __builtin_thread_pointer();
     waiter->done.store(1, std::memory_order_release);
-    wakes.Add(&waiter->done, wakeFd);
+    if (!own) wakes.Add(&waiter->done, wakeFd);
     node = waiters_;
   }
 }
@@ -305,7 +311,6 @@ void Waitable::WakeWaitersLocked() {
 
 DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll,
                      DWORD milliseconds) {
-  using Clock = std::chrono::steady_clock;
   if (count > Waiter::kMaxObjects) return WAIT_FAILED;
   // One object may be looked at without the lock; several are looked at
   // under it, so that the look sees them all at one instant.
@@ -318,7 +323,8 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   }
   // Only a wait that can time out reads the clock.
   const bool timed = milliseconds != 0 && milliseconds != INFINITE;
-  const Clock::time_point deadline = timed ? Clock::now() + std::chrono::milliseconds(milliseconds) : Clock::time_point{};
+  const timespec until = timed ? MonotonicAfter(milliseconds) : timespec{};
+  const timespec* const deadline = timed ? &until : nullptr;
 
   std::unique_lock<std::mutex> lock(WaitLock());
   DWORD result = TryAcquireLocked(objects, count, waitAll);
@@ -327,28 +333,20 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   Waiter waiter(objects, count, waitAll);
   // The first object that offers a driver: the wait does that device's work.
   std::shared_ptr<WaitDriver> driver;
-  for (std::size_t i = 0; i < count && !driver; ++i) driver = objects[i]->driver_;
+  for (std::size_t i = 0; i < count && !driver; ++i) {
+    if (objects[i]->driverOwner_.load(std::memory_order_acquire) != nullptr) driver = objects[i]->driver_;
+  }
   if (driver) waiter.wakeFd = ThreadWakeFd();
   waiter.LinkLocked();
   lock.unlock();
 
-  const timespec until = timed ? MonotonicTimespec(deadline) : timespec{};
   if (waiter.wakeFd >= 0) {
-    SleepPolling(waiter, driver.get(), timed ? &until : nullptr);
+    SleepPolling(waiter, driver.get(), deadline);
   } else {
-    while (waiter.done.load(std::memory_order_acquire) == 0) {
-      if (timed && Clock::now() >= deadline) break;
-      SleepOn(waiter.done, timed ? &until : nullptr);
-    }
+    SleepOnWord(waiter, deadline);
   }
   if (waiter.done.load(std::memory_order_acquire) != 0) return waiter.result;
-
-  // Timed out: unless an object completed the wait meanwhile, leave the lists
-  // and take a last look.
-  lock.lock();
-  if (waiter.done.load(std::memory_order_relaxed) != 0) return waiter.result;
-  waiter.UnlinkLocked();
-  return TryAcquireLocked(objects, count, waitAll);
+  return LeaveTimedOut(waiter);
 }
 
 }  // namespace vx::platform::kernel

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <vector>
 
 #include "kernel/kernel_object.h"
@@ -33,7 +34,14 @@ using platform::WaitDriver;
 struct Waiter;
 struct WaitNode;
 
-std::mutex& WaitLock();
+namespace detail {
+// Initialised before any code runs and never destroyed (it has no destructor),
+// so it outlives static destruction and its use needs no guard.
+extern std::mutex g_waitLock;
+static_assert(std::is_trivially_destructible_v<std::mutex>, "the wait lock must outlive static destruction");
+}  // namespace detail
+
+inline std::mutex& WaitLock() { return detail::g_waitLock; }
 
 // Waiters whose waits were completed under the wait lock, to be woken once it
 // is released. Holds a few; beyond that they are woken at once.
@@ -108,9 +116,14 @@ class Waitable : public KernelObject {
 
   // The driver that a thread waiting for this object may use, set by the
   // pending request OWNER whose completion signals the object and cleared by it
-  // (ClearDriver is a no-op for another owner). Both take WaitLock().
+  // (ClearDriver is a no-op for another owner). SetDriver takes WaitLock();
+  // ClearDriver only withdraws the offer, without it: the reference goes at
+  // the object's next signal, driver setting or destruction.
   void SetDriver(std::shared_ptr<WaitDriver> driver, const void* owner);
-  void ClearDriver(const void* owner);
+  void ClearDriver(const void* owner) {
+    const void* expected = owner;
+    driverOwner_.compare_exchange_strong(expected, nullptr, std::memory_order_release, std::memory_order_relaxed);
+  }
 
  protected:
   // Call with WaitLock() held after the object became signalled: completes the
@@ -120,13 +133,19 @@ class Waitable : public KernelObject {
   // The same, leaving the wakes to WAKES, which the caller runs after
   // releasing WaitLock().
   void CompleteWaitersLocked(WakeList& wakes);
+  // With WaitLock() held: moves a withdrawn driver's reference to RELEASED,
+  // for the caller to drop after releasing the lock.
+  void TakeWithdrawnDriverLocked(std::shared_ptr<WaitDriver>& released) {
+    if (driver_ && driverOwner_.load(std::memory_order_relaxed) == nullptr) released.swap(driver_);
+  }
 
  private:
   friend struct Waiter;
   friend DWORD WaitForObjects(const std::shared_ptr<Waitable>*, std::size_t, bool, DWORD);
   WaitNode* waiters_ = nullptr;  // guarded by WaitLock()
-  std::shared_ptr<WaitDriver> driver_;  // guarded by WaitLock()
-  const void* driverOwner_ = nullptr;   // guarded by WaitLock()
+  std::shared_ptr<WaitDriver> driver_;  // guarded by WaitLock(); offered while driverOwner_ is set
+  // Set under WaitLock(); ClearDriver clears it without.
+  std::atomic<const void*> driverOwner_{nullptr};
 };
 
 // The waitable object behind HANDLE (an event or a thread), or null for a bad
