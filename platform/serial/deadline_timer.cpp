@@ -10,33 +10,28 @@ namespace vx::platform {
 
 DeadlineTimer::DeadlineTimer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {}
 
-void DeadlineTimer::Set(std::optional<Clock::time_point> when) {
-  if (!when || (armed_ && *armed_ <= *when) || !fd_) return;
+[[gnu::hot]] void DeadlineTimer::Arm(Clock::time_point when) {
+  if (!fd_) return;
   itimerspec setting{};
-  setting.it_value = MonotonicTimespec(*when);
+  setting.it_value = MonotonicTimespec(when);
   // Zero would disarm the timer: a deadline at or before the clock's origin is long past.
-  if (when->time_since_epoch().count() <= 0) setting.it_value = {0, 1};
+  if (when.time_since_epoch().count() <= 0) setting.it_value = {0, 1};
   // A setting also clears the count of expirations.
   if (timerfd_settime(fd_.get(), TFD_TIMER_ABSTIME, &setting, nullptr) != 0) return;
   armed_ = when;
   expiryLeft_ = false;
 }
 
-void DeadlineTimer::Acknowledge() {
-  armed_.reset();
-  if (!expiryLeft_) {
-    expiryLeft_ = true;
-    return;
-  }
+void DeadlineTimer::ReadOutExpiry() {
   DrainEventFd(fd_.get());  // the timer's expirations
   expiryLeft_ = false;
 }
 
 void DeadlineTimer::Disarm() {
-  if ((!armed_ && !expiryLeft_) || !fd_) return;
+  if ((armed_ == kNever && !expiryLeft_) || !fd_) return;
   const itimerspec off{};
   timerfd_settime(fd_.get(), 0, &off, nullptr);
-  armed_.reset();
+  armed_ = kNever;
   expiryLeft_ = false;
 }
 

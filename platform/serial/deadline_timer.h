@@ -4,8 +4,9 @@
 // woken to learn it.
 #pragma once
 
+#include <time.h>
+
 #include <chrono>
-#include <optional>
 
 #include "serial/unique_fd.h"
 
@@ -14,6 +15,15 @@ namespace vx::platform {
 class DeadlineTimer {
  public:
   using Clock = std::chrono::steady_clock;
+  // No deadline.
+  static constexpr Clock::time_point kNever = Clock::time_point::max();
+
+  // The timer's clock, read directly: the same time as Clock::now().
+  static Clock::time_point Now() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+  }
 
   DeadlineTimer();
 
@@ -23,25 +33,37 @@ class DeadlineTimer {
   int fd() const { return fd_.get(); }
 
   // Sets the timer to expire at WHEN (at once if it is past). Nothing for
-  // nullopt, nor for a WHEN later than the expiry set last, where the timer
+  // kNever, nor for a WHEN later than the expiry set last, where the timer
   // keeps what it had: an expiry nobody needs only costs one look, after which
   // the watcher sets the timer for what is due then. Not thread-safe: callers
   // hold their own lock.
-  void Set(std::optional<Clock::time_point> when);
+  void Set(Clock::time_point when) {
+    if (when < armed_) Arm(when);
+  }
   // Called by the watcher that found the descriptor readable: the expiry is
   // taken out of it, so that poll sleeps again. The first call after an
   // expiry leaves that to the next Set, whose setting clears the descriptor
   // too (the next read usually starts right after the one that ended); a
   // watcher that looks again before any Set finds it readable once more, and
   // the second call reads it out.
-  void Acknowledge();
+  void Acknowledge() {
+    armed_ = kNever;
+    if (!expiryLeft_) {
+      expiryLeft_ = true;
+      return;
+    }
+    ReadOutExpiry();
+  }
   // Cancels the expiry set last, if it has not passed, and any expiry left.
   void Disarm();
 
  private:
+  void Arm(Clock::time_point when);
+  void ReadOutExpiry();
+
   UniqueFd fd_;
-  std::optional<Clock::time_point> armed_;  // what the descriptor is set to
-  bool expiryLeft_ = false;                 // passed and still readable
+  Clock::time_point armed_ = kNever;  // what the descriptor is set to
+  bool expiryLeft_ = false;           // passed and still readable
 };
 
 }  // namespace vx::platform

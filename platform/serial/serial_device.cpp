@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
-#include <optional>
 #include <system_error>
 #include <vector>
 
@@ -19,6 +18,7 @@ namespace vx::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr Clock::time_point kNever = DeadlineTimer::kNever;
 
 DCB DefaultCommState() {
   DCB dcb{};
@@ -51,26 +51,36 @@ struct Completion {
 };
 
 // The requests a thread ended under the device's lock, in the order they
-// ended. A serve ends one or two: a few are held in place, more move to the heap.
+// ended. A serve ends one or two: those are held in place, more move to the heap.
 class Completions {
  public:
+  Completions() = default;
+  // Out of line: one copy for every caller.
+  [[gnu::noinline, gnu::hot]] ~Completions() {}
+  Completions(const Completions&) = delete;
+  Completions& operator=(const Completions&) = delete;
+
   void push_back(Completion completion) {
     if (spilled_.empty() && count_ < kHeld) {
       held_[count_++] = std::move(completion);
       return;
     }
-    if (spilled_.empty()) {
-      spilled_.reserve(2 * kHeld);
-      for (std::size_t i = 0; i < count_; ++i) spilled_.push_back(std::move(held_[i]));
-    }
-    spilled_.push_back(std::move(completion));
+    Spill(std::move(completion));
   }
   bool empty() const { return count_ == 0; }
   const Completion* begin() const { return spilled_.empty() ? held_ : spilled_.data(); }
   const Completion* end() const { return spilled_.empty() ? held_ + count_ : spilled_.data() + spilled_.size(); }
 
  private:
-  static constexpr std::size_t kHeld = 4;
+  [[gnu::noinline]] void Spill(Completion completion) {
+    if (spilled_.empty()) {
+      spilled_.reserve(4 * kHeld);
+      for (std::size_t i = 0; i < count_; ++i) spilled_.push_back(std::move(held_[i]));
+    }
+    spilled_.push_back(std::move(completion));
+  }
+
+  static constexpr std::size_t kHeld = 2;
   Completion held_[kHeld];
   std::size_t count_ = 0;  // held in place, or before the move to the heap
   std::vector<Completion> spilled_;
@@ -88,15 +98,17 @@ SerialReadEndings CountSerialReadEndings() {
   return endings;
 }
 
+// A queued read: its time-outs are taken when it starts being served.
 struct SerialDevice::PendingRead {
   IoRequestPtr request;
   BYTE* buffer = nullptr;
   DWORD wanted = 0;
   DWORD taken = 0;
   bool started = false;
+  ReadTimeouts::Mode mode = ReadTimeouts::Mode::WaitForAll;
+  DWORD intervalMs = 0;  // none for 0
   Clock::time_point startedAt;
-  ReadTimeouts timeouts;
-  Clock::time_point totalDeadline;
+  Clock::time_point totalDeadline = kNever;  // kNever without a total time-out
   Clock::time_point lastByte;
 };
 
@@ -105,14 +117,13 @@ struct SerialDevice::PendingRead {
 // that waits for a pending read watches the timer itself meanwhile.
 struct SerialDevice::Core final : private TtyWatch::Sink {
   explicit Core(bool ownWatch) {
-    if (ownWatch) watch = std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), timer.fd());
+    if (ownWatch) driver = watch = std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), timer.fd());
   }
 
+  // What a read's cycle touches comes first, together.
   std::mutex mutex;
   bool open = false;
-  DCB dcb = DefaultCommState();
   COMMTIMEOUTS timeouts{};
-  std::deque<BYTE> received;
   // In the order they were submitted; few at a time, so held by value in a
   // vector that keeps its room, and found by their request.
   std::vector<PendingRead> reads;
@@ -120,7 +131,12 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
   // Taken before mutex is released by a thread that ended reads, and held while
   // it completes them: completions leave in the order the reads ended.
   std::mutex completing;
+  std::deque<BYTE> received;
+  // Offered to the threads that wait for a pending read: the watch below, or
+  // the subclass's (set before the first open).
+  std::shared_ptr<WaitDriver> driver;
   std::shared_ptr<TtyWatch> watch;  // with a deadline thread of the device's own
+  DCB dcb = DefaultCommState();
   std::atomic<bool> transmitAborted{false};
   // The device whose CancelTransmit a write's cancel routine calls: set while
   // the device is open, so that a routine running late never reaches a device
@@ -140,7 +156,7 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
 
   // Releases LOCK (on mutex) and completes DONE, in order with every other
   // thread's completions.
-  void Finish(std::unique_lock<std::mutex>& lock, const Completions& done) {
+  [[gnu::noinline, gnu::hot]] void Finish(std::unique_lock<std::mutex>& lock, const Completions& done) {
     if (done.empty()) {
       lock.unlock();
       return;
@@ -150,49 +166,75 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
     for (const Completion& c : done) c.request->Complete(c.error, c.bytes);
   }
 
+  // Releases LOCK and ends REQUEST, which was not queued, with ERROR.
+  [[gnu::cold, gnu::noinline]] void Refuse(std::unique_lock<std::mutex>& lock, const IoRequestPtr& request,
+                                           DWORD error) {
+    Completions done;
+    done.push_back({request, error, 0});
+    Finish(lock, done);
+  }
+
   // Serves the reads in order from the receive buffer, as at NOW (the time the
   // buffered bytes arrived; the clock's time when nothing arrived); those that
   // end are removed and added to OUT. Then sets the timer for the next read's
   // deadline. A read whose deadline passed before NOW ended then, however late
   // its watcher woke: bytes that arrived since go to the read after it, which
   // starts when that one ended.
-  void ServeLocked(Clock::time_point now, Completions& out) {
+  [[gnu::hot]] void ServeLocked(Clock::time_point now, Completions& out) {
     Clock::time_point startAt = now;
     while (!reads.empty()) {
       PendingRead& read = reads.front();
-      if (!read.started) {
-        read.started = true;
-        read.startedAt = startAt;
-        read.timeouts = ReadTimeouts::For(timeouts, read.wanted);
-        if (read.timeouts.total) read.totalDeadline = startAt + *read.timeouts.total;
+      if (!read.started) StartLocked(read, startAt);
+      Clock::time_point endedAt = now;
+      const Clock::time_point deadline = DeadlineOf(read);
+      if (read.taken != read.wanted && now >= deadline) {
+        // Ended by the clock.
+        const bool byTotal = deadline == read.totalDeadline;
+        (byTotal ? g_endedByTotal : g_endedByInterval).fetch_add(1, std::memory_order_relaxed);
+        endedAt = deadline;
+      } else {
+        if (read.taken != read.wanted && !received.empty()) TakeLocked(read, now);
+        if (!EndsWithoutClock(read)) break;
       }
-      if (std::optional<Clock::time_point> passed = DeadlinePassed(read, now)) {
-        out.push_back({std::move(read.request), ERROR_SUCCESS, read.taken});
-        reads.erase(reads.begin());
-        startAt = *passed;
-        continue;
-      }
-      DWORD moved = static_cast<DWORD>(std::min<size_t>(received.size(), read.wanted - read.taken));
-      if (moved != 0) {
-        std::copy_n(received.begin(), moved, read.buffer + read.taken);
-        received.erase(received.begin(), received.begin() + moved);
-        read.taken += moved;
-        // Bytes that were there before the read started count from its start.
-        read.lastByte = std::max(now, read.startedAt);
-      }
-      if (!EndsWithoutClock(read)) break;
       out.push_back({std::move(read.request), ERROR_SUCCESS, read.taken});
-      reads.erase(reads.begin());
-      startAt = now;
+      PopFrontLocked();
+      startAt = endedAt;
     }
-    timer.Set(NextDeadlineLocked());
+    timer.Set(reads.empty() ? kNever : DeadlineOf(reads.front()));
+  }
+
+  void PopFrontLocked() {
+    if (reads.size() == 1)
+      reads.pop_back();
+    else
+      reads.erase(reads.begin());
+  }
+
+  // READ starts being served at START_AT, with the time-outs in force.
+  void StartLocked(PendingRead& read, Clock::time_point startAt) const {
+    const ReadTimeouts t = ReadTimeouts::For(timeouts, read.wanted);
+    read.started = true;
+    read.startedAt = startAt;
+    read.mode = t.mode;
+    if (t.total) read.totalDeadline = startAt + *t.total;
+    if (t.interval) read.intervalMs = static_cast<DWORD>(t.interval->count());
+  }
+
+  // Moves what READ still wants out of the receive buffer, received at NOW.
+  void TakeLocked(PendingRead& read, Clock::time_point now) {
+    DWORD moved = static_cast<DWORD>(std::min<size_t>(received.size(), read.wanted - read.taken));
+    std::copy_n(received.begin(), moved, read.buffer + read.taken);
+    received.erase(received.begin(), received.begin() + moved);
+    read.taken += moved;
+    // Bytes that were there before the read started count from its start.
+    read.lastByte = std::max(now, read.startedAt);
   }
 
   // Whether READ ends on what it holds, whatever the time: all its bytes, or a
   // mode that returns with what there is.
   static bool EndsWithoutClock(const PendingRead& read) {
     if (read.taken == read.wanted) return true;
-    switch (read.timeouts.mode) {
+    switch (read.mode) {
       case ReadTimeouts::Mode::ReturnAtOnce:
         return true;
       case ReadTimeouts::Mode::WaitForAny:
@@ -204,41 +246,13 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
     return false;
   }
 
-  // The deadline of READ that NOW has passed, if any (the earliest); such a
-  // read is counted as ended by the clock.
-  static std::optional<Clock::time_point> DeadlinePassed(const PendingRead& read, Clock::time_point now) {
-    if (read.taken == read.wanted) return std::nullopt;
-    std::optional<Clock::time_point> deadline = DeadlineOf(read);
-    if (!deadline || now < *deadline) return std::nullopt;
-    const bool byInterval = !(read.timeouts.total && *deadline == read.totalDeadline);
-    (byInterval ? g_endedByInterval : g_endedByTotal).fetch_add(1, std::memory_order_relaxed);
-    return deadline;
-  }
-
-  // When READ ends if no byte comes first.
-  static std::optional<Clock::time_point> DeadlineOf(const PendingRead& read) {
-    std::optional<Clock::time_point> deadline;
-    switch (read.timeouts.mode) {
-      case ReadTimeouts::Mode::WaitForAll:
-      case ReadTimeouts::Mode::ReturnAtOnce:
-        return std::nullopt;
-      case ReadTimeouts::Mode::WaitForAny:
-        return read.taken == 0 ? std::optional<Clock::time_point>(read.totalDeadline) : std::nullopt;
-      case ReadTimeouts::Mode::Timed:
-        if (read.timeouts.total) deadline = read.totalDeadline;
-        if (read.timeouts.interval && read.taken != 0) {
-          const Clock::time_point gap = read.lastByte + *read.timeouts.interval;
-          if (!deadline || gap < *deadline) deadline = gap;
-        }
-        return deadline;
-    }
-    return std::nullopt;
-  }
-
-  // When the read being served next needs attention without a new byte.
-  std::optional<Clock::time_point> NextDeadlineLocked() const {
-    if (reads.empty() || !reads.front().started) return std::nullopt;
-    return DeadlineOf(reads.front());
+  // When a started READ ends if no byte comes first (kNever: only bytes end
+  // it): the total time-out, or the interval after its last byte if earlier.
+  // Only a timed read has an interval; a read waiting for any byte, which has a
+  // total alone, is queued only while it has none.
+  static Clock::time_point DeadlineOf(const PendingRead& read) {
+    if (read.intervalMs == 0 || read.taken == 0) return read.totalDeadline;
+    return std::min(read.totalDeadline, read.lastByte + std::chrono::milliseconds(read.intervalMs));
   }
 
   void AbortReadsLocked(Completions& out) {
@@ -259,15 +273,15 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
     if (it == reads.end()) return false;
     out.push_back({std::move(it->request), ERROR_OPERATION_ABORTED, it->taken});
     reads.erase(it);
-    ServeLocked(Clock::now(), out);
+    ServeLocked(DeadlineTimer::Now(), out);
     return true;
   }
 
-  void ExpireDeadlines() {
+  [[gnu::hot]] void ExpireDeadlines() {
     Completions done;
     std::unique_lock<std::mutex> lock(mutex);
     timer.Acknowledge();
-    ServeLocked(Clock::now(), done);
+    ServeLocked(DeadlineTimer::Now(), done);
     Finish(lock, done);
   }
 
@@ -284,7 +298,9 @@ SerialDevice::~SerialDevice() { StopDeadlineThread(); }
 
 int SerialDevice::deadlineTimer() const { return core_->timer.fd(); }
 
-void SerialDevice::ExpireDeadlines() { core_->ExpireDeadlines(); }
+[[gnu::hot]] void SerialDevice::ExpireDeadlines() { core_->ExpireDeadlines(); }
+
+void SerialDevice::OfferReadsTo(std::shared_ptr<WaitDriver> driver) { core_->driver = std::move(driver); }
 
 // The thread is started by the first open and kept until the device goes, so
 // that an open and a close neither start nor join a thread; closed, it sleeps
@@ -359,7 +375,7 @@ bool SerialDevice::isOpen() const {
   return core_->open;
 }
 
-void SerialDevice::Submit(const IoRequestPtr& request) {
+[[gnu::hot]] void SerialDevice::Submit(const IoRequestPtr& request) {
   switch (request->kind()) {
     case IoRequest::Kind::Read:
       SubmitRead(request);
@@ -373,29 +389,30 @@ void SerialDevice::Submit(const IoRequestPtr& request) {
   }
 }
 
-void SerialDevice::SubmitRead(const IoRequestPtr& request) {
-  if (request->output() == nullptr && request->outputSize() != 0) {
+[[gnu::hot]] void SerialDevice::SubmitRead(const IoRequestPtr& request) {
+  BYTE* const buffer = static_cast<BYTE*>(request->output());
+  const DWORD wanted = request->outputSize();
+  if (__builtin_expect(buffer == nullptr && wanted != 0, 0)) {
     request->Complete(ERROR_INVALID_PARAMETER, 0);
     return;
   }
-  PendingRead read;
-  read.request = request;
-  read.buffer = static_cast<BYTE*>(request->output());
-  read.wanted = request->outputSize();
-
-  Completions done;
   bool pending = false;
   {
+    Completions done;
     std::unique_lock<std::mutex> lock(core_->mutex);
-    if (!core_->open) {
-      done.push_back({request, ERROR_INVALID_HANDLE, 0});
-    } else {
-      // Served here: buffered bytes complete it on this thread, and a deadline
-      // it starts goes straight onto the timer.
-      core_->reads.push_back(std::move(read));
-      core_->ServeLocked(Clock::now(), done);
-      pending = done.empty() || core_->FindLocked(request.get()) != core_->reads.end();
+    if (__builtin_expect(!core_->open, 0)) {
+      core_->Refuse(lock, request, ERROR_INVALID_HANDLE);
+      return;
     }
+    // Served here: buffered bytes complete it on this thread, and a deadline
+    // it starts goes straight onto the timer.
+    PendingRead& read = core_->reads.emplace_back();
+    read.request = request;
+    read.buffer = buffer;
+    read.wanted = wanted;
+    core_->ServeLocked(DeadlineTimer::Now(), done);
+    // Reads end in order: this one, the last, ended only if all did.
+    pending = !core_->reads.empty();
     core_->Finish(lock, done);
   }
   if (!pending) return;
@@ -411,7 +428,7 @@ void SerialDevice::SubmitRead(const IoRequestPtr& request) {
     core->Finish(lock, aborted);
   });
   // While it is pending, a thread that waits for it watches the deadlines.
-  if (core_->watch) request->OfferWaitDriver(core_->watch);
+  if (core_->driver) request->OfferWaitDriver(core_->driver);
 }
 
 void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
@@ -441,7 +458,7 @@ void SerialDevice::SubmitWrite(const IoRequestPtr& request) {
   request->Complete(error, sent);
 }
 
-void SerialDevice::Receive(const void* bytes, size_t count) { Receive(bytes, count, Clock::now()); }
+void SerialDevice::Receive(const void* bytes, size_t count) { Receive(bytes, count, DeadlineTimer::Now()); }
 
 void SerialDevice::Receive(const void* bytes, size_t count, Clock::time_point arrived) {
   if (count == 0 || bytes == nullptr) return;
@@ -452,7 +469,7 @@ void SerialDevice::Receive(const void* bytes, size_t count, Clock::time_point ar
   const BYTE* first = static_cast<const BYTE*>(bytes);
   core_->received.insert(core_->received.end(), first, first + std::min(count, room));
   // On this thread, which has the bytes; never as of a time after now.
-  core_->ServeLocked(std::min(arrived, Clock::now()), done);
+  core_->ServeLocked(std::min(arrived, DeadlineTimer::Now()), done);
   core_->Finish(lock, done);
 }
 

@@ -58,7 +58,10 @@ TtyDevice::TtyDevice(std::string path)
     : SerialDevice(Deadlines::Subclass),
       path_(std::move(path)),
       cancelSignal_(MakeEvent()),
-      watch_(std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), deadlineTimer())) {}
+      watch_(std::make_shared<TtyWatch>(static_cast<TtyWatch::Sink&>(*this), deadlineTimer())) {
+  // A read left pending is offered to the threads that wait for it.
+  OfferReadsTo(watch_);
+}
 
 TtyDevice::~TtyDevice() { Close(); }
 
@@ -93,6 +96,10 @@ DWORD TtyDevice::OnOpen(const OpenParameters&) {
   return ERROR_SUCCESS;
 }
 
+void TtyDevice::OnBytes(const BYTE* bytes, std::size_t count) { Receive(bytes, count); }
+
+[[gnu::hot]] void TtyDevice::OnDeadline() { ExpireDeadlines(); }
+
 void TtyDevice::OnClose() {
   watch_->Stop();
   if (watcher_.joinable()) watcher_.join();
@@ -111,12 +118,6 @@ DWORD TtyDevice::OnCommStateChanged(const DCB& dcb) {
     return ConfigureRawLine(scratch, dcb);
   }
   return ApplyLine(fd_.get(), dcb);
-}
-
-void TtyDevice::Submit(const IoRequestPtr& request) {
-  SerialDevice::Submit(request);
-  // The offer lapses by itself for a read that completed inside Submit.
-  if (request->kind() == IoRequest::Kind::Read) request->OfferWaitDriver(watch_);
 }
 
 DWORD TtyDevice::Transmit(const BYTE* bytes, DWORD count, DWORD* sent) {

@@ -34,9 +34,6 @@ class TtyDevice : public SerialDevice, private TtyWatch::Sink {
 
   const std::string& path() const { return path_; }
 
-  // A read left pending is offered to the threads that wait for it.
-  void Submit(const IoRequestPtr& request) override;
-
  protected:
   DWORD OnOpen(const OpenParameters& parameters) override;
   void OnClose() override;
@@ -45,8 +42,8 @@ class TtyDevice : public SerialDevice, private TtyWatch::Sink {
   void CancelTransmit() override;
 
  private:
-  void OnBytes(const BYTE* bytes, std::size_t count) override { Receive(bytes, count); }
-  void OnDeadline() override { ExpireDeadlines(); }
+  void OnBytes(const BYTE* bytes, std::size_t count) override;
+  void OnDeadline() override;
 
   const std::string path_;
   std::unique_ptr<TtyClaim> claim_;

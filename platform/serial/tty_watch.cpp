@@ -38,17 +38,21 @@ void Unwatch(int epoll, int fd) { epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr); 
 // epoll_pwait2 with the time LEFT (none for no limit); a kernel (or a tool
 // running the program) without it gets epoll_wait with whole milliseconds,
 // rounded up so that the wait never ends before its deadline.
-int WaitForEvents(int epoll, epoll_event* events, int capacity, const timespec* left) {
-  int count = epoll_pwait2(epoll, events, capacity, left, nullptr);
-  if (count >= 0 || errno != ENOSYS) return count;
+[[gnu::cold, gnu::noinline]] int WaitForEventsInMs(int epoll, epoll_event* events, int capacity, const timespec* left) {
   long long ms = -1;
   if (left != nullptr) ms = left->tv_sec * 1000LL + (left->tv_nsec + 999'999) / 1'000'000;
   return epoll_wait(epoll, events, capacity, ms > INT_MAX ? INT_MAX : static_cast<int>(ms));
 }
 
+inline int WaitForEvents(int epoll, epoll_event* events, int capacity, const timespec* left) {
+  int count = epoll_pwait2(epoll, events, capacity, left, nullptr);
+  if (count >= 0 || errno != ENOSYS) return count;
+  return WaitForEventsInMs(epoll, events, capacity, left);
+}
+
 }  // namespace
 
-TtyWatch::Ready TtyWatch::Sort(const epoll_event* events, int count) {
+inline TtyWatch::Ready TtyWatch::Sort(const epoll_event* events, int count) {
   Ready ready;
   for (int i = 0; i < count; ++i) {
     switch (events[i].data.u32) {
@@ -69,7 +73,7 @@ TtyWatch::Ready TtyWatch::Sort(const epoll_event* events, int count) {
   return ready;
 }
 
-void TtyWatch::Serve(const Ready& ready) {
+inline void TtyWatch::Serve(const Ready& ready) {
   // Deadlines first, then bytes, on either thread.
   if (ready.timer) sink_.OnDeadline();
   if (ready.line != 0) PullLine(ready.line);
@@ -93,7 +97,7 @@ bool TtyWatch::Start(int lineFd) {
   std::lock_guard<std::mutex> lock(mutex_);
   lineFd_ = lineFd;
   lineEnded_ = lineFd < 0;  // no line: the timer alone
-  running_ = true;
+  drive_.store(kRunning, std::memory_order_release);
   // The drivers' set first: an exclusive wake-up goes to the first entry
   // whose set has a thread in its wait.
   WatchExclusively(driveEpoll_.get(), timerFd_, kTimer);
@@ -105,10 +109,13 @@ bool TtyWatch::Start(int lineFd) {
 
 void TtyWatch::Stop() {
   std::unique_lock<std::mutex> lock(mutex_);
-  if (!running_) return;
-  running_ = false;
+  if ((drive_.fetch_and(~kRunning, std::memory_order_acq_rel) & kRunning) == 0) return;
   SignalEventFd(stop_.get());
-  driveEnded_.wait(lock, [this] { return !driving_; });
+  // The driver that clears kDriving after this sees kStopWaits, and notifies
+  // under mutex_: not before this thread waits.
+  if (drive_.fetch_or(kStopWaits, std::memory_order_acq_rel) & kDriving)
+    driveEnded_.wait(lock, [this] { return (drive_.load(std::memory_order_acquire) & kDriving) == 0; });
+  drive_.store(0, std::memory_order_relaxed);
   // Out of the sets, so that the next Start adds them again, in order.
   for (int epoll : {epoll_.get(), driveEpoll_.get()}) {
     Unwatch(epoll, timerFd_);
@@ -118,8 +125,7 @@ void TtyWatch::Stop() {
   wakeFdInSet_ = -1;
 }
 
-bool TtyWatch::UseWakeFdLocked(int wakeFd) {
-  if (wakeFd == wakeFdInSet_) return true;
+bool TtyWatch::ReplaceWakeFd(int wakeFd) {
   if (wakeFdInSet_ >= 0) Unwatch(driveEpoll_.get(), wakeFdInSet_);
   wakeFdInSet_ = -1;
   if (!Watch(driveEpoll_.get(), wakeFd, kWake)) return false;
@@ -166,11 +172,20 @@ void TtyWatch::Run() {
   }
 }
 
-bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timespec* deadline) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!running_ || driving_ || !UseWakeFdLocked(wakeFd)) return false;
-    driving_ = true;
+void TtyWatch::EndDrive() {
+  if ((drive_.fetch_and(~kDriving, std::memory_order_acq_rel) & kStopWaits) == 0) return;
+  std::lock_guard<std::mutex> lock(mutex_);
+  driveEnded_.notify_all();
+}
+
+[[gnu::hot]] bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timespec* deadline) {
+  // Running, and nobody else drives: this thread does, and owns the wake
+  // descriptor's place in the set until it ends.
+  uint32_t idle = kRunning;
+  if (!drive_.compare_exchange_strong(idle, kRunning | kDriving, std::memory_order_acquire)) return false;
+  if (wakeFd != wakeFdInSet_ && !ReplaceWakeFd(wakeFd)) {
+    EndDrive();
+    return false;
   }
   bool stopped = false;
   timespec left{};
@@ -188,9 +203,7 @@ bool TtyWatch::Drive(const std::atomic<uint32_t>& done, int wakeFd, const timesp
     if (ready.wake) DrainEventFd(wakeFd);
     Serve(ready);
   }
-  std::lock_guard<std::mutex> lock(mutex_);
-  driving_ = false;
-  driveEnded_.notify_all();
+  EndDrive();
   return !stopped;
 }
 

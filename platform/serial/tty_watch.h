@@ -16,8 +16,10 @@
 // bytes reach the device in line order.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 #include "kernel/wait_driver.h"
@@ -68,15 +70,17 @@ class TtyWatch : public WaitDriver {
     bool timer = false;
     unsigned line = 0;  // the line's events, if it reported any
   };
-  static Ready Sort(const epoll_event* events, int count);
+  static inline Ready Sort(const epoll_event* events, int count);
   // Ends the reads whose deadlines passed, then delivers the line's bytes.
-  void Serve(const Ready& ready);
+  inline void Serve(const Ready& ready);
   // Reads what the line has (REVENTS: what epoll reported for it) and
   // delivers it; false once the line has ended (a pty whose far end closed).
   bool PullLine(unsigned revents);
-  // With mutex_ held: makes WAKE_FD the drivers' wake descriptor; false when
-  // the system refused it.
-  bool UseWakeFdLocked(int wakeFd);
+  // By the driver: makes WAKE_FD the drivers' wake descriptor in place of the
+  // last driver's; false when the system refused it.
+  bool ReplaceWakeFd(int wakeFd);
+  // Ends a drive, and wakes a Stop that waits for it.
+  void EndDrive();
 
   Sink& sink_;
   const int timerFd_;
@@ -85,15 +89,17 @@ class TtyWatch : public WaitDriver {
   UniqueFd stop_;        // eventfd: ends Run and drives
   int lineFd_ = -1;      // set by Start under both locks below
 
-  std::mutex lineMutex_;  // held while the line is read and its bytes delivered
-  BYTE buffer_[4096];     // guarded by lineMutex_
-
+  // A drive begins and ends on drive_ alone; mutex_ serialises Start, Stop and
+  // the line's end, and a Stop that waits for a drive sleeps on driveEnded_.
+  enum : uint32_t { kRunning = 1, kDriving = 2, kStopWaits = 4 };
+  std::atomic<uint32_t> drive_{0};  // kRunning between Start and Stop; kDriving while a waiter drives
   std::mutex mutex_;
   std::condition_variable driveEnded_;
-  bool running_ = false;    // between Start and Stop
-  bool driving_ = false;    // a waiter drives
   bool lineEnded_ = false;  // no longer watched by anyone
-  int wakeFdInSet_ = -1;    // the wake descriptor in the drivers' set
+  int wakeFdInSet_ = -1;    // the wake descriptor in the drivers' set: the driver's, else Stop's
+
+  std::mutex lineMutex_;  // held while the line is read and its bytes delivered
+  BYTE buffer_[4096];     // guarded by lineMutex_; last, after what a drive touches
 };
 
 }  // namespace vx::platform

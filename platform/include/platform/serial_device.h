@@ -128,6 +128,10 @@ class SerialDevice : public Device {
   int deadlineTimer() const;
   // Ends the reads whose time-outs have expired, on the calling thread.
   void ExpireDeadlines();
+  // With Deadlines::Subclass: DRIVER, which does the subclass thread's work, is
+  // offered to the threads that wait for a read left pending. Called before
+  // the first open.
+  void OfferReadsTo(std::shared_ptr<WaitDriver> driver);
 
   // OnOpen is called by Open once the device is open, so Receive is accepted
   // from then on; an error result undoes the open and is what Open returns.
