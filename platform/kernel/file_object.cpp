@@ -1,10 +1,7 @@
 #include "kernel/file_object.h"
 
-#include <algorithm>
-#include <atomic>
 #include <map>
-
-#include "kernel/io_request.h"
+#include <mutex>
 
 namespace vx::platform::kernel {
 namespace {
@@ -18,8 +15,6 @@ struct ShareTable {
   std::mutex mutex;
   std::map<std::string, OpenCount> opens;
 };
-
-std::atomic<std::size_t> g_outstandingRequests{0};
 
 ShareTable& Shares() {
   static ShareTable* table = new ShareTable;
@@ -46,83 +41,46 @@ ShareClaim::~ShareClaim() {
   if (--it->second.opens <= 0) table.opens.erase(it);
 }
 
-std::size_t OutstandingRequestCount() { return g_outstandingRequests.load(); }
-
-bool FileObject::Admit(const std::shared_ptr<IoRequestImpl>& request) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (closing_) return false;
-  outstanding_.push_back(request);
-  g_outstandingRequests.fetch_add(1);
-  return true;
-}
-
-void FileObject::RequestFinished(IoRequestImpl* request) {
-  bool closing;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto it = std::find_if(outstanding_.begin(), outstanding_.end(),
-                           [request](const std::shared_ptr<IoRequestImpl>& r) { return r.get() == request; });
-    if (it != outstanding_.end()) {
-      outstanding_.erase(it);
-      g_outstandingRequests.fetch_sub(1);
-    }
-    closing = closing_;
-  }
-  // Only a close waits for the file to drain.
-  if (closing) drained_.notify_all();
-}
-
 FileObject::AtOnce FileObject::ControlAtOnce(const ControlCall& call, DWORD* error, DWORD* bytes) {
+  FileRequests& requests = *requests_;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (closing_) return AtOnce::Closing;
-    ++callsAtOnce_;
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    if (requests.closing) return AtOnce::Closing;
+    ++requests.callsAtOnce;
   }
   const bool answered = device_->ControlAtOnce(call, error, bytes);
-  bool closing;
+  bool wake;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    --callsAtOnce_;
-    closing = closing_;
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    --requests.callsAtOnce;
+    wake = requests.waiters != 0;
   }
-  if (closing) drained_.notify_all();
+  if (wake) requests.changed.notify_all();
   return answered ? AtOnce::Answered : AtOnce::Declined;
-}
-
-std::shared_ptr<IoRequestImpl> FileObject::FindOutstanding(LPOVERLAPPED overlapped) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (const auto& request : outstanding_) {
-    if (request->overlappedRecord() == overlapped) return request;
-  }
-  return nullptr;
-}
-
-std::vector<std::shared_ptr<IoRequestImpl>> FileObject::Snapshot() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return outstanding_;
 }
 
 void FileObject::CancelAll() {
   // Cancel routines run without the file's lock: they may complete at once.
-  for (const auto& request : Snapshot()) request->Cancel();
+  for (const auto& request : requests_->Snapshot()) request->Cancel();
 }
 
 void FileObject::CancelIssuedBy(DWORD thread) {
-  for (const auto& request : Snapshot()) {
+  for (const auto& request : requests_->Snapshot()) {
     if (request->issuingThread() == thread) request->Cancel();
   }
 }
 
 void FileObject::OnHandleClosed() {
+  FileRequests& requests = *requests_;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
+    std::lock_guard<std::mutex> lock(requests.mutex);
+    requests.closing = true;
   }
   CancelAll();
   {
     // No device may write into a caller's buffer after the handle is gone.
-    std::unique_lock<std::mutex> lock(mutex_);
-    drained_.wait(lock, [this] { return outstanding_.empty() && callsAtOnce_ == 0; });
+    std::unique_lock<std::mutex> lock(requests.mutex);
+    requests.WaitLocked(lock, [&requests] { return requests.outstanding.empty() && requests.callsAtOnce == 0; });
   }
   device_->Close();
   claim_.reset();

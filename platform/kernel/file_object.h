@@ -1,18 +1,15 @@
 // An open device handle: its device, its outstanding requests, its share claim.
 #pragma once
 
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "kernel/io_request.h"
 #include "kernel/kernel_object.h"
 #include "platform/device.h"
 
 namespace vx::platform::kernel {
-
-class IoRequestImpl;
 
 // The right to have a device open, as CreateFileA's share mode asked for it.
 // Released when destroyed.
@@ -32,25 +29,20 @@ class ShareClaim {
   const std::string key_;
 };
 
-// Number of requests admitted on any file and not yet finished.
-std::size_t OutstandingRequestCount();
-
 class FileObject : public KernelObject, public std::enable_shared_from_this<FileObject> {
  public:
   FileObject(DevicePtr device, std::unique_ptr<ShareClaim> claim)
-      : KernelObject(ObjectKind::File), device_(std::move(device)), claim_(std::move(claim)) {}
+      : KernelObject(ObjectKind::File),
+        device_(std::move(device)),
+        claim_(std::move(claim)),
+        requests_(std::make_shared<FileRequests>()) {}
 
   const DevicePtr& device() const { return device_; }
+  const std::shared_ptr<FileRequests>& requests() const { return requests_; }
 
-  // Enters REQUEST into the outstanding list; false once the file is closing.
-  bool Admit(const std::shared_ptr<IoRequestImpl>& request);
   // Offers a synchronous device control to the device's ControlAtOnce.
   enum class AtOnce { Answered, Declined, Closing };
   AtOnce ControlAtOnce(const ControlCall& call, DWORD* error, DWORD* bytes);
-  // Called by a request when it has completed.
-  void RequestFinished(IoRequestImpl* request);
-  // The outstanding request that uses OVERLAPPED, if any.
-  std::shared_ptr<IoRequestImpl> FindOutstanding(LPOVERLAPPED overlapped);
   // Cancels every outstanding request of this handle; does not wait.
   void CancelAll();
   // Cancels the outstanding requests that THREAD issued (CancelIo).
@@ -61,16 +53,9 @@ class FileObject : public KernelObject, public std::enable_shared_from_this<File
   void OnHandleClosed() override;
 
  private:
-  std::vector<std::shared_ptr<IoRequestImpl>> Snapshot();
-
   const DevicePtr device_;
   std::unique_ptr<ShareClaim> claim_;
-
-  std::mutex mutex_;
-  std::condition_variable drained_;
-  bool closing_ = false;
-  std::vector<std::shared_ptr<IoRequestImpl>> outstanding_;
-  int callsAtOnce_ = 0;  // in the device's ControlAtOnce
+  const std::shared_ptr<FileRequests> requests_;
 };
 
 }  // namespace vx::platform::kernel

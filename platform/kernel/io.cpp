@@ -43,20 +43,22 @@ BOOL SubmitToFile(const std::shared_ptr<FileObject>& file, IoRequestSetup setup,
   if (!LookupCompletionEvent(setup.overlapped, &setup.event)) return Fail(ERROR_INVALID_HANDLE);
 
   setup.thread = GetCurrentThreadId();
-  LPOVERLAPPED overlapped = setup.overlapped;
-  std::shared_ptr<EventObject> event = setup.event;
-  auto request = std::make_shared<IoRequestImpl>(file, std::move(setup));
-  if (!file->Admit(request)) return Fail(ERROR_INVALID_HANDLE);  // closed meanwhile
-  if (overlapped != nullptr) {
-    overlapped->Internal = STATUS_PENDING;
-    overlapped->InternalHigh = 0;
-    if (event) event->Reset();
-  }
+  const bool overlapped = setup.overlapped != nullptr;
+  // Alive until Submit: the request holds it until it completes, which it
+  // cannot before its device has it.
+  EventObject* event = setup.event.get();
+  const std::shared_ptr<FileRequests>& requests = file->requests();
+  std::shared_ptr<IoRequestImpl> made = MakeIoRequest(requests, std::move(setup));
+  if (!requests->Admit(made)) return Fail(ERROR_INVALID_HANDLE);  // closed meanwhile
+  if (event != nullptr) event->Reset();
 
-  file->device()->Submit(request);
+  // Moved to the device's pointer type rather than copied; alive in it.
+  IoRequestImpl* request = made.get();
+  const IoRequestPtr submitted = std::move(made);
+  file->device()->Submit(submitted);
 
-  if (overlapped != nullptr && !request->completed()) return Fail(ERROR_IO_PENDING);
-  request->WaitFinished();
+  if (overlapped && !request->completed()) return Fail(ERROR_IO_PENDING);
+  requests->WaitCompleted(*request);
   return Report(request->error(), request->bytes(), bytesOut);
 }
 
@@ -147,16 +149,19 @@ BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD
 
   DWORD error;
   DWORD bytes;
-  if (std::shared_ptr<IoRequestImpl> request = file->FindOutstanding(lpOverlapped)) {
+  // A completed request has left the outstanding list and set the record.
+  std::shared_ptr<IoRequestImpl> request;
+  if (RecordStatus(*lpOverlapped) == STATUS_PENDING) request = file->requests()->FindOutstanding(lpOverlapped);
+  if (request) {
     // The wait is on the request itself, so it needs no event in the record.
     if (!bWait && !request->completed()) return Fail(ERROR_IO_INCOMPLETE);
-    request->WaitFinished();
+    file->requests()->WaitCompleted(*request);
     error = request->error();
     bytes = request->bytes();
   } else {
-    // Completed and gone from the outstanding list: the record holds the result.
-    if (lpOverlapped->Internal == STATUS_PENDING) return Fail(ERROR_IO_INCOMPLETE);
-    error = static_cast<DWORD>(lpOverlapped->Internal);
+    const ULONG_PTR status = RecordStatus(*lpOverlapped);
+    if (status == STATUS_PENDING) return Fail(ERROR_IO_INCOMPLETE);
+    error = static_cast<DWORD>(status);
     bytes = static_cast<DWORD>(lpOverlapped->InternalHigh);
   }
   if (lpNumberOfBytesTransferred != nullptr) *lpNumberOfBytesTransferred = bytes;

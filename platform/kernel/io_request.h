@@ -1,4 +1,5 @@
-// The platform's IoRequest: one ReadFile, WriteFile or DeviceIoControl on a file.
+// The platform's IoRequest: one ReadFile, WriteFile or DeviceIoControl on a
+// file, and the outstanding requests of one file.
 #pragma once
 
 #include <atomic>
@@ -6,16 +7,53 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kernel/events.h"
 #include "platform/device.h"
 
 namespace vx::platform::kernel {
 
-class FileObject;
+class IoRequestImpl;
 
 // The count that a request of KIND reports when its device gives BYTES.
 DWORD ReportedCount(IoRequest::Kind kind, DWORD bytes, DWORD inputSize, DWORD outputSize);
+
+// Number of requests admitted on any file and not yet completed.
+std::size_t OutstandingRequestCount();
+
+// The requests of one open file. Its one lock guards the outstanding list, the
+// file's closing and calls at once, and the state of each of its requests, so
+// that a submit, a completion or a cancellation takes it once. The file and each
+// of its requests share it; it holds no device, so a device that keeps
+// completed requests keeps nothing else alive.
+class FileRequests {
+ public:
+  // Enters REQUEST into the outstanding list and sets its OVERLAPPED record, if
+  // any, to pending; false once the file is closing.
+  bool Admit(const std::shared_ptr<IoRequestImpl>& request);
+  // The outstanding request that uses OVERLAPPED, if any.
+  std::shared_ptr<IoRequestImpl> FindOutstanding(LPOVERLAPPED overlapped);
+  std::vector<std::shared_ptr<IoRequestImpl>> Snapshot();
+  // Blocks until REQUEST has completed.
+  void WaitCompleted(const IoRequestImpl& request);
+
+  // Waits under LOCK (on mutex) until DONE holds; whatever may make it hold
+  // notifies changed when waiters is not zero.
+  template <typename Done>
+  void WaitLocked(std::unique_lock<std::mutex>& lock, Done done) {
+    ++waiters;
+    changed.wait(lock, done);
+    --waiters;
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int waiters = 0;                                      // guarded by mutex
+  bool closing = false;                                 // guarded by mutex
+  int callsAtOnce = 0;                                  // guarded by mutex; in the device's ControlAtOnce
+  std::vector<std::shared_ptr<IoRequestImpl>> outstanding;  // guarded by mutex
+};
 
 struct IoRequestSetup {
   IoRequest::Kind kind = IoRequest::Kind::Control;
@@ -29,10 +67,15 @@ struct IoRequestSetup {
   DWORD thread = 0;                     // the thread that issued the request
 };
 
-class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRequestImpl> {
+// A request on the file whose requests are REQUESTS. It takes the storage
+// that the last request to end left, if any, so that a port reading over and
+// over allocates nothing.
+std::shared_ptr<IoRequestImpl> MakeIoRequest(const std::shared_ptr<FileRequests>& requests, IoRequestSetup&& setup);
+
+class IoRequestImpl : public IoRequest {
  public:
-  IoRequestImpl(std::shared_ptr<FileObject> file, IoRequestSetup setup)
-      : file_(std::move(file)), event_(std::move(setup.event)), setup_(std::move(setup)) {}
+  IoRequestImpl(const std::shared_ptr<FileRequests>& requests, IoRequestSetup&& setup)
+      : requests_(requests), event_(std::move(setup.event)), setup_(std::move(setup)) {}
 
   Kind kind() const override { return setup_.kind; }
   DWORD code() const override { return setup_.code; }
@@ -42,9 +85,12 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
   DWORD outputSize() const override { return setup_.outputSize; }
   bool overlapped() const override { return setup_.overlapped != nullptr; }
 
-  // Stores the result, then fills the OVERLAPPED, leaves the file's outstanding
-  // list, wakes those waiting for the request and signals its event, in that order.
+  // Under the file's lock: stores the result, releases the event's driver,
+  // fills the OVERLAPPED, leaves the outstanding list and wakes those waiting
+  // for the request; then signals its event.
   void Complete(DWORD error, DWORD bytes) override;
+  // Once true, the request has left the outstanding list and its result (and
+  // record) are set; its event may still be signalled after.
   bool completed() const override;
 
   void SetCancelRoutine(std::function<void()> routine) override;
@@ -57,33 +103,38 @@ class IoRequestImpl : public IoRequest, public std::enable_shared_from_this<IoRe
 
   LPOVERLAPPED overlappedRecord() const { return setup_.overlapped; }
   DWORD issuingThread() const { return setup_.thread; }
-  // Blocks until Complete has done all its work.
-  void WaitFinished();
-  // The result; read only once completed() returned true (or WaitFinished
-  // returned), which orders it after Complete stored it.
+  // The result; read only once completed() returned true (or the file's
+  // WaitCompleted returned), which orders it after Complete stored it.
   DWORD error() const { return error_; }
   DWORD bytes() const { return bytes_; }
 
  private:
-  // Both dropped at completion, so that a device keeping completed requests
-  // keeps nothing of the platform alive.
-  std::shared_ptr<FileObject> file_;         // guarded by mutex_
-  std::shared_ptr<EventObject> event_;       // guarded by mutex_
+  const std::shared_ptr<FileRequests> requests_;
+  // Dropped at completion, so that a device keeping completed requests keeps
+  // no event alive.
+  std::shared_ptr<EventObject> event_;  // guarded by requests_->mutex
   const IoRequestSetup setup_;
 
-  mutable std::mutex mutex_;
-  std::condition_variable finishedChanged_;
-  // Read without mutex_: a look at a request needs no lock. completed_ is set
-  // under it, finished_ after it, and Complete takes the lock a second time
-  // only for a thread in WaitFinished (finishWaiters_, counted under the lock).
+  // Set under requests_->mutex; read without it, since a look at a request
+  // needs no lock.
   std::atomic<bool> completed_{false};
-  std::atomic<bool> finished_{false};
-  std::atomic<int> finishWaiters_{0};
+  // Guarded by requests_->mutex.
   bool cancelled_ = false;
   bool driverOffered_ = false;
   DWORD error_ = ERROR_SUCCESS;
   DWORD bytes_ = 0;
   std::function<void()> cancelRoutine_;
 };
+
+// Reads and writes an OVERLAPPED record's status, which GetOverlappedResult
+// reads without the file's lock: the status is written last, so a status that
+// is no longer pending comes with its count.
+inline ULONG_PTR RecordStatus(const OVERLAPPED& overlapped) {
+  return __atomic_load_n(&overlapped.Internal, __ATOMIC_ACQUIRE);
+}
+inline void SetRecord(OVERLAPPED& overlapped, ULONG_PTR status, ULONG_PTR bytes) {
+  overlapped.InternalHigh = bytes;
+  __atomic_store_n(&overlapped.Internal, status, __ATOMIC_RELEASE);
+}
 
 }  // namespace vx::platform::kernel
