@@ -45,28 +45,26 @@ HANDLE WINAPI CreateEventA(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bIniti
 
 namespace {
 
-// The objects of one wait, on the stack: a wait allocates nothing, and only
-// as many references are made and released as it has handles.
+// The objects of one wait, in STORAGE that the caller sized to its handles on
+// its stack: a wait allocates nothing, makes and releases one reference per
+// handle, and keeps the stack below it short.
 class WaitObjects {
  public:
-  WaitObjects() = default;
+  explicit WaitObjects(void* storage) : slots_(static_cast<std::shared_ptr<Waitable>*>(storage)) {}
   WaitObjects(const WaitObjects&) = delete;
   WaitObjects& operator=(const WaitObjects&) = delete;
   ~WaitObjects() {
     for (std::size_t i = 0; i < count_; ++i) data()[i].~shared_ptr();
   }
 
-  // At most MAXIMUM_WAIT_OBJECTS.
+  // At most as many as the storage holds.
   const std::shared_ptr<Waitable>& Add(std::shared_ptr<Waitable> object) {
     return *new (&slots_[count_++]) std::shared_ptr<Waitable>(std::move(object));
   }
-  std::shared_ptr<Waitable>* data() { return std::launder(reinterpret_cast<std::shared_ptr<Waitable>*>(slots_)); }
+  std::shared_ptr<Waitable>* data() { return std::launder(slots_); }
 
  private:
-  struct alignas(std::shared_ptr<Waitable>) Slot {
-    unsigned char bytes[sizeof(std::shared_ptr<Waitable>)];
-  };
-  Slot slots_[MAXIMUM_WAIT_OBJECTS];
+  std::shared_ptr<Waitable>* const slots_;
   std::size_t count_ = 0;
 };
 
@@ -92,7 +90,7 @@ DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL 
     SetLastError(ERROR_INVALID_PARAMETER);
     return WAIT_FAILED;
   }
-  WaitObjects objects;
+  WaitObjects objects(__builtin_alloca(nCount * sizeof(std::shared_ptr<Waitable>)));
   for (DWORD i = 0; i < nCount; ++i) {
     const std::shared_ptr<Waitable>& object = objects.Add(LookupWaitable(lpHandles[i]));
     if (!object) {

@@ -18,23 +18,23 @@
 
 namespace vx::platform::kernel {
 
-// One waiter's place in one object's list of waiters. Set only when linked:
-// a wait uses the first of its waiter's 65 places, and leaves the rest of
-// that stack untouched.
+// One waiter's place in one object's list of waiters.
 struct WaitNode {
   Waiter* waiter;
   WaitNode* prev;
   WaitNode* next;
 };
 
-// A thread in a wait, on its own stack. Everything but `done` is guarded by
+// A thread in a wait, on its own stack with a place per object (NODES), no
+// more: the frames of what the thread does while it waits (a driver's work)
+// stay near the top of the stack. Everything but `done` is guarded by
 // WaitLock() while the waiter is linked.
 struct Waiter {
   // A wait for any of the queue's own objects adds its queue to the handles.
   static constexpr std::size_t kMaxObjects = MAXIMUM_WAIT_OBJECTS + 1;
 
-  Waiter(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll)
-      : objects(objects), count(count), waitAll(waitAll) {}
+  Waiter(const std::shared_ptr<Waitable>* objects, std::size_t count, bool waitAll, WaitNode* nodes)
+      : objects(objects), count(count), waitAll(waitAll), nodes(nodes) {}
   Waiter(const Waiter&) = delete;
   Waiter& operator=(const Waiter&) = delete;
 
@@ -68,7 +68,7 @@ struct Waiter {
   const void* thread = __builtin_thread_pointer();  // a thread that completes its own wait needs no wake
   DWORD result = WAIT_TIMEOUT;
   std::atomic<uint32_t> done{0};  // 1 once an object completed the wait
-  WaitNode nodes[kMaxObjects];
+  WaitNode* nodes;  // COUNT of them
 };
 
 namespace {
@@ -330,12 +330,12 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   DWORD result = TryAcquireLocked(objects, count, waitAll);
   if (result != WAIT_TIMEOUT || milliseconds == 0) return result;
 
-  Waiter waiter(objects, count, waitAll);
+  // At most kMaxObjects places.
+  Waiter waiter(objects, count, waitAll, static_cast<WaitNode*>(__builtin_alloca(count * sizeof(WaitNode))));
   // The first object that offers a driver: the wait does that device's work.
-  std::shared_ptr<WaitDriver> driver;
-  for (std::size_t i = 0; i < count && !driver; ++i) {
-    if (objects[i]->driverOwner_.load(std::memory_order_acquire) != nullptr) driver = objects[i]->driver_;
-  }
+  std::size_t offering = 0;
+  while (offering < count && objects[offering]->driverOwner_.load(std::memory_order_acquire) == nullptr) ++offering;
+  std::shared_ptr<WaitDriver> driver = offering < count ? objects[offering]->driver_ : nullptr;
   if (driver) waiter.wakeFd = ThreadWakeFd();
   waiter.LinkLocked();
   lock.unlock();
