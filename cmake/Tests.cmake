@@ -88,8 +88,8 @@ vantrix_test_suite(platform unit gdi_lines_test.cpp gdi_log_test.cpp gdi_objects
                    kernel_io_test.cpp
                    kernel_modules_test.cpp
                    kernel_standin_test.cpp kernel_thread_detach_test.cpp kernel_threads_test.cpp kernel_waits_test.cpp
-                   serial_deadline_timer_test.cpp serial_device_test.cpp serial_silent_line_test.cpp
-                   serial_tty_line_test.cpp serial_tty_test.cpp
+                   serial_completion_order_test.cpp serial_deadline_timer_test.cpp serial_device_test.cpp
+                   serial_silent_line_test.cpp serial_tty_line_test.cpp serial_tty_test.cpp
                    window_input_test.cpp window_lifecycle_test.cpp window_messages_test.cpp window_paint_test.cpp
                    window_reply_test.cpp window_stacking_test.cpp window_timers_test.cpp)
 vantrix_test_suite(screen unit calibration_accuracy_test.cpp calibration_mapping_test.cpp calibration_run_test.cpp

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <system_error>
 #include <vector>
@@ -123,20 +125,27 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
   // What a read's cycle touches comes first, together.
   std::mutex mutex;
   bool open = false;
-  COMMTIMEOUTS timeouts{};
+  ReadTimeouts readRule;  // from timeouts
   // In the order they were submitted; few at a time, so held by value in a
   // vector that keeps its room, and found by their request.
   std::vector<PendingRead> reads;
   DeadlineTimer timer;  // guarded by mutex
-  // Taken before mutex is released by a thread that ended reads, and held while
-  // it completes them: completions leave in the order the reads ended.
-  std::mutex completing;
+  // Completions leave in the order the reads ended: a thread that ended reads
+  // draws a turn under mutex, and completes them once the turns before it are
+  // done. Taking a turn nobody holds costs no lock; a thread that has to wait
+  // sleeps on turnEnded.
+  uint64_t turnsDrawn = 0;  // guarded by mutex
+  std::atomic<uint64_t> turnsDone{0};
+  std::atomic<uint32_t> turnWaiters{0};
+  std::mutex turnMutex;
+  std::condition_variable turnEnded;
   std::deque<BYTE> received;
   // Offered to the threads that wait for a pending read: the watch below, or
   // the subclass's (set before the first open).
   std::shared_ptr<WaitDriver> driver;
   std::shared_ptr<TtyWatch> watch;  // with a deadline thread of the device's own
   DCB dcb = DefaultCommState();
+  COMMTIMEOUTS timeouts{};
   std::atomic<bool> transmitAborted{false};
   // The device whose CancelTransmit a write's cancel routine calls: set while
   // the device is open, so that a routine running late never reaches a device
@@ -161,9 +170,24 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
       lock.unlock();
       return;
     }
-    std::lock_guard<std::mutex> inOrder(completing);
+    const uint64_t turn = turnsDrawn++;
     lock.unlock();
+    if (turnsDone.load(std::memory_order_acquire) != turn) WaitForTurn(turn);
     for (const Completion& c : done) c.request->Complete(c.error, c.bytes);
+    // Both sequentially consistent with the waiter's count and look: either
+    // this sees the waiter counted, or the waiter sees the turn done.
+    turnsDone.store(turn + 1, std::memory_order_seq_cst);
+    if (turnWaiters.load(std::memory_order_seq_cst) != 0) {
+      std::lock_guard<std::mutex> wake(turnMutex);
+      turnEnded.notify_all();
+    }
+  }
+
+  [[gnu::cold, gnu::noinline]] void WaitForTurn(uint64_t turn) {
+    std::unique_lock<std::mutex> sleep(turnMutex);
+    turnWaiters.fetch_add(1, std::memory_order_seq_cst);
+    turnEnded.wait(sleep, [&] { return turnsDone.load(std::memory_order_seq_cst) == turn; });
+    turnWaiters.fetch_sub(1, std::memory_order_relaxed);
   }
 
   // Releases LOCK and ends REQUEST, which was not queued, with ERROR.
@@ -212,16 +236,16 @@ struct SerialDevice::Core final : private TtyWatch::Sink {
 
   // READ starts being served at START_AT, with the time-outs in force.
   void StartLocked(PendingRead& read, Clock::time_point startAt) const {
-    const ReadTimeouts t = ReadTimeouts::For(timeouts, read.wanted);
     read.started = true;
     read.startedAt = startAt;
-    read.mode = t.mode;
-    if (t.total) read.totalDeadline = startAt + *t.total;
-    if (t.interval) read.intervalMs = static_cast<DWORD>(t.interval->count());
+    read.mode = readRule.mode;
+    read.intervalMs = readRule.interval;
+    if (readRule.hasTotal) read.totalDeadline = startAt + readRule.TotalFor(read.wanted);
   }
 
   // Moves what READ still wants out of the receive buffer, received at NOW.
-  void TakeLocked(PendingRead& read, Clock::time_point now) {
+  // Out of line, so that the serve around it stays small.
+  [[gnu::noinline]] void TakeLocked(PendingRead& read, Clock::time_point now) {
     DWORD moved = static_cast<DWORD>(std::min<size_t>(received.size(), read.wanted - read.taken));
     std::copy_n(received.begin(), moved, read.buffer + read.taken);
     received.erase(received.begin(), received.begin() + moved);
@@ -511,8 +535,10 @@ DWORD SerialDevice::SetCommTimeouts(const COMMTIMEOUTS& timeouts) {
   if (timeouts.ReadIntervalTimeout == MAXDWORD && timeouts.ReadTotalTimeoutMultiplier == MAXDWORD &&
       timeouts.ReadTotalTimeoutConstant == MAXDWORD)
     return ERROR_INVALID_PARAMETER;
+  const ReadTimeouts rule = ReadTimeouts::For(timeouts);
   std::lock_guard<std::mutex> lock(core_->mutex);
   core_->timeouts = timeouts;
+  core_->readRule = rule;
   return ERROR_SUCCESS;
 }
 

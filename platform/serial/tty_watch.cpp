@@ -172,7 +172,7 @@ void TtyWatch::Run() {
   }
 }
 
-void TtyWatch::EndDrive() {
+[[gnu::hot]] void TtyWatch::EndDrive() {
   if ((drive_.fetch_and(~kDriving, std::memory_order_acq_rel) & kStopWaits) == 0) return;
   std::lock_guard<std::mutex> lock(mutex_);
   driveEnded_.notify_all();
