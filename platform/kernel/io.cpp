@@ -30,6 +30,18 @@ BOOL Report(DWORD error, DWORD bytes, LPDWORD bytesOut) {
   return TRUE;
 }
 
+// GetOverlappedResult's report: the count is given whether the request
+// succeeded or not.
+BOOL ReportOverlapped(DWORD error, DWORD bytes, LPDWORD bytesOut) {
+  if (bytesOut != nullptr) *bytesOut = bytes;
+  return error == ERROR_SUCCESS ? TRUE : Fail(error);
+}
+
+// The result a record holds once its request completed.
+BOOL ReportRecord(ULONG_PTR status, const OVERLAPPED& overlapped, LPDWORD bytesOut) {
+  return ReportOverlapped(static_cast<DWORD>(status), static_cast<DWORD>(overlapped.InternalHigh), bytesOut);
+}
+
 // The OVERLAPPED's event; the low bit of hEvent is a flag on Win32, not part
 // of the handle.
 bool LookupCompletionEvent(LPOVERLAPPED overlapped, std::shared_ptr<EventObject>* event) {
@@ -143,30 +155,27 @@ BOOL WINAPI WriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrit
 
 BOOL WINAPI GetOverlappedResult(HANDLE hFile, LPOVERLAPPED lpOverlapped, LPDWORD lpNumberOfBytesTransferred,
                                 BOOL bWait) {
+  // As on Win32, a record that is no longer pending holds the result, and the
+  // handle is not looked at; a completed request has left the outstanding list.
+  if (lpOverlapped != nullptr) {
+    const ULONG_PTR status = RecordStatus(*lpOverlapped);
+    if (status != STATUS_PENDING) return ReportRecord(status, *lpOverlapped, lpNumberOfBytesTransferred);
+  }
   auto file = LookupHandleAs<FileObject>(hFile, ObjectKind::File);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
   if (lpOverlapped == nullptr) return Fail(ERROR_INVALID_PARAMETER);
 
-  DWORD error;
-  DWORD bytes;
-  // A completed request has left the outstanding list and set the record.
-  std::shared_ptr<IoRequestImpl> request;
-  if (RecordStatus(*lpOverlapped) == STATUS_PENDING) request = file->requests()->FindOutstanding(lpOverlapped);
-  if (request) {
-    // The wait is on the request itself, so it needs no event in the record.
-    if (!bWait && !request->completed()) return Fail(ERROR_IO_INCOMPLETE);
-    file->requests()->WaitCompleted(*request);
-    error = request->error();
-    bytes = request->bytes();
-  } else {
+  std::shared_ptr<IoRequestImpl> request = file->requests()->FindOutstanding(lpOverlapped);
+  if (!request) {
+    // Completed meanwhile, or never issued on this handle.
     const ULONG_PTR status = RecordStatus(*lpOverlapped);
     if (status == STATUS_PENDING) return Fail(ERROR_IO_INCOMPLETE);
-    error = static_cast<DWORD>(status);
-    bytes = static_cast<DWORD>(lpOverlapped->InternalHigh);
+    return ReportRecord(status, *lpOverlapped, lpNumberOfBytesTransferred);
   }
-  if (lpNumberOfBytesTransferred != nullptr) *lpNumberOfBytesTransferred = bytes;
-  if (error != ERROR_SUCCESS) return Fail(error);
-  return TRUE;
+  // The wait is on the request itself, so it needs no event in the record.
+  if (!bWait && !request->completed()) return Fail(ERROR_IO_INCOMPLETE);
+  file->requests()->WaitCompleted(*request);
+  return ReportOverlapped(request->error(), request->bytes(), lpNumberOfBytesTransferred);
 }
 
 BOOL WINAPI CancelIo(HANDLE hFile) {

@@ -115,14 +115,17 @@ TEST_F(KernelIoRequests, SynchronousCallerReturnsForItsOwnCompletionOnly) {
 }
 
 // A device may keep a request past its handle's close and still ask it about
-// itself; a cancel routine installed on it then never runs.
-TEST_F(KernelIoRequests, AKeptRequestAnswersAfterItsHandleCloses) {
+// itself; a cancel routine installed on it then never runs. The record keeps
+// the result: as on Win32, GetOverlappedResult reads a completed record without
+// looking at the handle, and a pending one needs the handle.
+TEST_F(KernelIoRequests, AKeptRequestAndItsRecordAnswerAfterItsHandleCloses) {
   char buffer[4] = {};
   OVERLAPPED ov{};
   ov.hEvent = event_;
   ASSERT_FALSE(ReadFile(file_, buffer, sizeof buffer, nullptr, &ov));
   vx::platform::IoRequestPtr kept = device().lastRequest();
   ASSERT_NE(kept, nullptr);
+  const HANDLE closed = file_;
   ASSERT_TRUE(CloseHandle(file_));
   file_ = INVALID_HANDLE_VALUE;
 
@@ -134,6 +137,15 @@ TEST_F(KernelIoRequests, AKeptRequestAnswersAfterItsHandleCloses) {
   kept->Complete(ERROR_SUCCESS, 2);  // only the first completion counts
   EXPECT_EQ(ov.Internal, static_cast<ULONG_PTR>(ERROR_OPERATION_ABORTED));
   EXPECT_EQ(ov.InternalHigh, 0u);
+
+  DWORD n = 7;
+  EXPECT_FALSE(GetOverlappedResult(closed, &ov, &n, TRUE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_OPERATION_ABORTED));
+  EXPECT_EQ(n, 0u);
+  OVERLAPPED pending{};
+  pending.Internal = STATUS_PENDING;
+  EXPECT_FALSE(GetOverlappedResult(closed, &pending, &n, FALSE));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
 
 }  // namespace
