@@ -84,6 +84,7 @@ vantrix_test_suite(messages unit exports_test.cpp ini_file_test.cpp language_fil
 target_link_libraries(test_messages PRIVATE vantrix_failing_new)
 vantrix_test_suite(platform unit gdi_lines_test.cpp gdi_log_test.cpp gdi_objects_test.cpp gdi_png_test.cpp
                    gdi_shapes_test.cpp gdi_text_test.cpp gdi_window_test.cpp kernel_files_test.cpp
+                   kernel_handle_table_test.cpp
                    kernel_handles_test.cpp kernel_io_at_once_test.cpp kernel_io_bad_handles_test.cpp kernel_io_requests_test.cpp
                    kernel_io_test.cpp
                    kernel_modules_test.cpp

@@ -25,7 +25,8 @@ std::size_t CountHandles(ObjectKind kind);
 constexpr unsigned KindBit(ObjectKind kind) { return 1u << static_cast<unsigned>(kind); }
 
 // If the object behind HANDLE is of one of the KINDS (KindBit values), calls
-// COPY(object, OUT) with the table's lock held and returns true.
+// COPY(object, OUT) and returns true. COPY runs with the handle's slot locked
+// against a close, so it only copies the reference.
 using CopyObject = void (*)(const std::shared_ptr<KernelObject>& object, void* out);
 bool CopyHandleObject(HANDLE handle, unsigned kinds, CopyObject copy, void* out);
 
