@@ -93,10 +93,11 @@ class TtyWatch : public WaitDriver {
   // the line's end, and a Stop that waits for a drive sleeps on driveEnded_.
   enum : uint32_t { kRunning = 1, kDriving = 2, kStopWaits = 4 };
   std::atomic<uint32_t> drive_{0};  // kRunning between Start and Stop; kDriving while a waiter drives
+  int wakeFdInSet_ = -1;            // the wake descriptor in the drivers' set: the driver's, else Stop's
+  bool lineEnded_ = false;          // no longer watched by anyone
+  // What a drive touches is above, together.
   std::mutex mutex_;
   std::condition_variable driveEnded_;
-  bool lineEnded_ = false;  // no longer watched by anyone
-  int wakeFdInSet_ = -1;    // the wake descriptor in the drivers' set: the driver's, else Stop's
 
   std::mutex lineMutex_;  // held while the line is read and its bytes delivered
   BYTE buffer_[4096];     // guarded by lineMutex_; last, after what a drive touches
