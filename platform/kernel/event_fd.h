@@ -37,14 +37,12 @@ inline timespec MonotonicTimespec(std::chrono::steady_clock::time_point when) {
 
 // The CLOCK_MONOTONIC time MILLISECONDS from now, as MonotonicTimespec gives it.
 inline timespec MonotonicAfter(uint32_t milliseconds) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long ns = now.tv_nsec + static_cast<long long>(milliseconds % 1000) * 1'000'000LL;
   timespec t{};
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  t.tv_sec += static_cast<time_t>(milliseconds / 1000);
-  t.tv_nsec += static_cast<long>(milliseconds % 1000) * 1'000'000L;
-  if (t.tv_nsec >= 1'000'000'000L) {
-    ++t.tv_sec;
-    t.tv_nsec -= 1'000'000'000L;
-  }
+  t.tv_sec = now.tv_sec + static_cast<time_t>(milliseconds / 1000 + ns / 1'000'000'000LL);
+  t.tv_nsec = static_cast<long>(ns % 1'000'000'000LL);
   return t;
 }
 

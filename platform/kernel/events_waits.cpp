@@ -68,22 +68,24 @@ class WaitObjects {
   std::size_t count_ = 0;
 };
 
-// SetEvent and ResetEvent: CHANGE applied to the event HANDLE names.
-BOOL ChangeEvent(HANDLE handle, void (EventObject::*change)()) {
+// SetEvent and ResetEvent: CHANGE applied to the event HANDLE names, called
+// directly rather than through a member pointer.
+template <void (EventObject::*Change)()>
+BOOL ChangeEvent(HANDLE handle) {
   auto event = LookupHandleAs<EventObject>(handle, ObjectKind::Event);
   if (!event) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  ((*event).*change)();
+  ((*event).*Change)();
   return TRUE;
 }
 
 }  // namespace
 
-BOOL WINAPI SetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, &EventObject::Set); }
+BOOL WINAPI SetEvent(HANDLE hEvent) { return ChangeEvent<&EventObject::Set>(hEvent); }
 
-BOOL WINAPI ResetEvent(HANDLE hEvent) { return ChangeEvent(hEvent, &EventObject::Reset); }
+BOOL WINAPI ResetEvent(HANDLE hEvent) { return ChangeEvent<&EventObject::Reset>(hEvent); }
 
 DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds) {
   if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || lpHandles == nullptr) {

@@ -165,12 +165,17 @@ pthread_key_t WakeFdKey() {
   return key;
 }
 
-int ThreadWakeFd() {
-  if (t_wakeFd < 0) {
-    t_wakeFd = WakeFds::Take();
-    if (t_wakeFd >= 0) pthread_setspecific(WakeFdKey(), reinterpret_cast<void*>(static_cast<intptr_t>(t_wakeFd) + 1));
-  }
+// The thread's first wait in poll() takes a descriptor from the pool: kept
+// out of line, the waits after it run through less code.
+[[gnu::noinline, gnu::cold]] int TakeThreadWakeFd() {
+  t_wakeFd = WakeFds::Take();
+  if (t_wakeFd >= 0) pthread_setspecific(WakeFdKey(), reinterpret_cast<void*>(static_cast<intptr_t>(t_wakeFd) + 1));
   return t_wakeFd;
+}
+
+int ThreadWakeFd() {
+  const int fd = t_wakeFd;
+  return fd >= 0 ? fd : TakeThreadWakeFd();
 }
 
 }  // namespace
@@ -185,24 +190,32 @@ void GiveBackThreadWakeFd() {
 
 namespace {
 
-// Sleeps in poll() until the wait is done or DEADLINE (if any) passes, doing
-// DRIVER's work meanwhile for as long as it can. A wake left from an earlier
-// wait of this thread (rare: it came after that wait had ended) is not read
-// out first: it only makes the sleep return once, which drains it.
-void SleepPolling(Waiter& waiter, WaitDriver* driver, const timespec* deadline) {
+// Sleeps in poll() on the waiter's wake descriptor until the wait is done or
+// DEADLINE (if any) passes. A wake left from an earlier wait of this thread
+// (rare: it came after that wait had ended) is not read out first: it only
+// makes the sleep return once, which drains it.
+[[gnu::noinline]] void SleepOnWakeFd(Waiter& waiter, const timespec* deadline) {
   timespec left{};
-  // The driver keeps to the deadline itself: the clock is read only when it
-  // returns before the wait is done.
   while (waiter.done.load(std::memory_order_acquire) == 0) {
-    if (driver != nullptr && driver->Drive(waiter.done, waiter.wakeFd, deadline)) {
-      if (waiter.done.load(std::memory_order_acquire) != 0) return;
-      if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
-      continue;
-    }
-    driver = nullptr;
     if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
     pollfd wake{waiter.wakeFd, POLLIN, 0};
     if (ppoll(&wake, 1, deadline != nullptr ? &left : nullptr, nullptr) > 0) DrainEventFd(waiter.wakeFd);
+  }
+}
+
+// Does DRIVER's work until the wait is done or DEADLINE (if any) passes, then
+// sleeps in poll() if the driver can no longer drive. The driver keeps to the
+// deadline itself: the clock is read only when it returns before the wait is
+// done.
+void SleepDriving(Waiter& waiter, WaitDriver& driver, const timespec* deadline) {
+  timespec left{};
+  while (waiter.done.load(std::memory_order_acquire) == 0) {
+    if (__builtin_expect(!driver.Drive(waiter.done, waiter.wakeFd, deadline), 0)) {
+      SleepOnWakeFd(waiter, deadline);
+      return;
+    }
+    if (waiter.done.load(std::memory_order_acquire) != 0) return;
+    if (deadline != nullptr && !TimeLeft(*deadline, &left)) return;
   }
 }
 
@@ -340,8 +353,8 @@ DWORD WaitForObjects(const std::shared_ptr<Waitable>* objects, std::size_t count
   waiter.LinkLocked();
   lock.unlock();
 
-  if (waiter.wakeFd >= 0) {
-    SleepPolling(waiter, driver.get(), deadline);
+  if (waiter.wakeFd >= 0) {  // only with a driver
+    SleepDriving(waiter, *driver, deadline);
   } else {
     SleepOnWord(waiter, deadline);
   }

@@ -48,7 +48,9 @@ inline std::mutex& WaitLock() { return detail::g_waitLock; }
 class WakeList {
  public:
   WakeList() = default;
-  ~WakeList() { WakeAll(); }
+  ~WakeList() {
+    if (count_ != 0) WakeAll();
+  }
   WakeList(const WakeList&) = delete;
   WakeList& operator=(const WakeList&) = delete;
 
