@@ -10,33 +10,17 @@
 #include <vector>
 
 #include "Win32Api.h"
+#include "kernel_io_fixture.h"
 #include "kernel_test_device.h"
 
 namespace {
 
 using vx::kernel_test::kPending;
-using vx::kernel_test::RegisteredDevice;
 using Kind = vx::platform::IoRequest::Kind;
 
-class KernelIoRequests : public ::testing::Test {
+class KernelIoRequests : public vx::kernel_test::KernelIoFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(registration_.registered());
-    file_ = CreateFileA(registration_.path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OVERLAPPED, nullptr);
-    ASSERT_NE(file_, INVALID_HANDLE_VALUE);
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(event_, nullptr);
-  }
-  void TearDown() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    CloseHandle(event_);
-  }
-  vx::kernel_test::ScriptedDevice& device() { return registration_.device(); }
-
-  RegisteredDevice registration_{"KernelIoRequests"};
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  HANDLE event_ = nullptr;
+  KernelIoRequests() : KernelIoFixture("KernelIoRequests") {}
 };
 
 // One record and event for read after read, as a port's reader uses them: each
@@ -57,8 +41,7 @@ TEST_F(KernelIoRequests, OneRecordServesReadAfterRead) {
       {"no data", Ending::Data, "", ERROR_SUCCESS, 0},
       {"data again", Ending::Data, "xy", ERROR_SUCCESS, 2},
   };
-  OVERLAPPED ov{};
-  ov.hEvent = event_;
+  OVERLAPPED ov = Overlapped();
   char buffer[4] = {};
   for (const Ending& ending : endings) {
     SCOPED_TRACE(ending.name);
@@ -120,8 +103,7 @@ TEST_F(KernelIoRequests, SynchronousCallerReturnsForItsOwnCompletionOnly) {
 // looking at the handle, and a pending one needs the handle.
 TEST_F(KernelIoRequests, AKeptRequestAndItsRecordAnswerAfterItsHandleCloses) {
   char buffer[4] = {};
-  OVERLAPPED ov{};
-  ov.hEvent = event_;
+  OVERLAPPED ov = Overlapped();
   ASSERT_FALSE(ReadFile(file_, buffer, sizeof buffer, nullptr, &ov));
   vx::platform::IoRequestPtr kept = device().lastRequest();
   ASSERT_NE(kept, nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Win32Api.h"
+#include "kernel_io_fixture.h"
 #include "kernel_test_device.h"
 #include "platform/kernel_stats.h"
 
@@ -19,30 +20,9 @@ using vx::kernel_test::kReportInput;
 using vx::kernel_test::RegisteredDevice;
 using Kind = vx::platform::IoRequest::Kind;
 
-class KernelIo : public ::testing::Test {
+class KernelIo : public vx::kernel_test::KernelIoFixture {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(registration_.registered());
-    file_ = CreateFileA(registration_.path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                        FILE_FLAG_OVERLAPPED, nullptr);
-    ASSERT_NE(file_, INVALID_HANDLE_VALUE);
-    event_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    ASSERT_NE(event_, nullptr);
-  }
-  void TearDown() override {
-    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-    CloseHandle(event_);
-  }
-  OVERLAPPED Overlapped() {
-    OVERLAPPED ov{};
-    ov.hEvent = event_;
-    return ov;
-  }
-  vx::kernel_test::ScriptedDevice& device() { return registration_.device(); }
-
-  RegisteredDevice registration_{"KernelIoTest"};
-  HANDLE file_ = INVALID_HANDLE_VALUE;
-  HANDLE event_ = nullptr;
+  KernelIo() : KernelIoFixture("KernelIoTest") {}
 };
 
 TEST_F(KernelIo, SynchronousControlEchoesAndReportsBytes) {
