@@ -52,15 +52,16 @@ bool LookupCompletionEvent(LPOVERLAPPED overlapped, std::shared_ptr<EventObject>
 }
 
 BOOL SubmitToFile(const std::shared_ptr<FileObject>& file, IoRequestSetup setup, LPDWORD bytesOut) {
-  if (!LookupCompletionEvent(setup.overlapped, &setup.event)) return Fail(ERROR_INVALID_HANDLE);
+  std::shared_ptr<EventObject> completionEvent;
+  if (!LookupCompletionEvent(setup.overlapped, &completionEvent)) return Fail(ERROR_INVALID_HANDLE);
 
   setup.thread = GetCurrentThreadId();
   const bool overlapped = setup.overlapped != nullptr;
   // Alive until Submit: the request holds it until it completes, which it
   // cannot before its device has it.
-  EventObject* event = setup.event.get();
+  EventObject* event = completionEvent.get();
   const std::shared_ptr<FileRequests>& requests = file->requests();
-  std::shared_ptr<IoRequestImpl> made = MakeIoRequest(requests, std::move(setup));
+  std::shared_ptr<IoRequestImpl> made = MakeIoRequest(requests, setup, std::move(completionEvent));
   if (!requests->Admit(made)) return Fail(ERROR_INVALID_HANDLE);  // closed meanwhile
   if (event != nullptr) event->Reset();
 
@@ -77,7 +78,7 @@ BOOL SubmitToFile(const std::shared_ptr<FileObject>& file, IoRequestSetup setup,
 BOOL SubmitRequest(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut) {
   auto file = LookupHandleAs<FileObject>(handle, ObjectKind::File);
   if (!file) return Fail(ERROR_INVALID_HANDLE);
-  return SubmitToFile(file, std::move(setup), bytesOut);
+  return SubmitToFile(file, setup, bytesOut);
 }
 
 // A synchronous device control: answered at once by a device that takes it
@@ -100,7 +101,7 @@ BOOL ControlSynchronously(HANDLE handle, IoRequestSetup setup, LPDWORD bytesOut)
     case FileObject::AtOnce::Closing: return Fail(ERROR_INVALID_HANDLE);
     case FileObject::AtOnce::Declined: break;
   }
-  return SubmitToFile(file, std::move(setup), bytesOut);
+  return SubmitToFile(file, setup, bytesOut);
 }
 
 // ReadFile (into READ_INTO) and WriteFile (from WRITE_FROM): the count starts
@@ -117,7 +118,7 @@ BOOL SubmitTransfer(HANDLE handle, IoRequest::Kind kind, void* readInto, const v
   setup.input = writeFrom;
   setup.inputSize = read ? 0 : size;
   setup.overlapped = overlapped;
-  return SubmitRequest(handle, std::move(setup), bytesOut);
+  return SubmitRequest(handle, setup, bytesOut);
 }
 
 }  // namespace
@@ -137,8 +138,8 @@ BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBu
   setup.output = lpOutBuffer;
   setup.outputSize = lpOutBuffer != nullptr ? nOutBufferSize : 0;
   setup.overlapped = lpOverlapped;
-  if (lpOverlapped == nullptr) return ControlSynchronously(hDevice, std::move(setup), lpBytesReturned);
-  return SubmitRequest(hDevice, std::move(setup), lpBytesReturned);
+  if (lpOverlapped == nullptr) return ControlSynchronously(hDevice, setup, lpBytesReturned);
+  return SubmitRequest(hDevice, setup, lpBytesReturned);
 }
 
 BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,

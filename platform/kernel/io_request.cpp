@@ -65,8 +65,9 @@ DWORD ReportedCount(IoRequest::Kind kind, DWORD bytes, DWORD inputSize, DWORD ou
   return outputSize != 0 ? std::min(bytes, outputSize) : bytes;
 }
 
-std::shared_ptr<IoRequestImpl> MakeIoRequest(const std::shared_ptr<FileRequests>& requests, IoRequestSetup&& setup) {
-  return std::allocate_shared<IoRequestImpl>(RequestStorage<IoRequestImpl>(), requests, std::move(setup));
+std::shared_ptr<IoRequestImpl> MakeIoRequest(const std::shared_ptr<FileRequests>& requests,
+                                             const IoRequestSetup& setup, std::shared_ptr<EventObject>&& event) {
+  return std::allocate_shared<IoRequestImpl>(RequestStorage<IoRequestImpl>(), requests, setup, std::move(event));
 }
 
 bool FileRequests::Admit(const std::shared_ptr<IoRequestImpl>& request) {

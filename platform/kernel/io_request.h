@@ -63,19 +63,21 @@ struct IoRequestSetup {
   void* output = nullptr;
   DWORD outputSize = 0;
   LPOVERLAPPED overlapped = nullptr;
-  std::shared_ptr<EventObject> event;  // the OVERLAPPED's event, if any
-  DWORD thread = 0;                     // the thread that issued the request
+  DWORD thread = 0;  // the thread that issued the request
 };
 
-// A request on the file whose requests are REQUESTS. It takes the storage
-// that the last request to end left, if any, so that a port reading over and
-// over allocates nothing.
-std::shared_ptr<IoRequestImpl> MakeIoRequest(const std::shared_ptr<FileRequests>& requests, IoRequestSetup&& setup);
+// A request on the file whose requests are REQUESTS, signalling EVENT (the
+// OVERLAPPED's, if any) when it completes. It takes the storage that the last
+// request to end left, if any, so that a port reading over and over allocates
+// nothing.
+std::shared_ptr<IoRequestImpl> MakeIoRequest(const std::shared_ptr<FileRequests>& requests,
+                                             const IoRequestSetup& setup, std::shared_ptr<EventObject>&& event);
 
 class IoRequestImpl : public IoRequest {
  public:
-  IoRequestImpl(const std::shared_ptr<FileRequests>& requests, IoRequestSetup&& setup)
-      : requests_(requests), event_(std::move(setup.event)), setup_(std::move(setup)) {}
+  IoRequestImpl(const std::shared_ptr<FileRequests>& requests, const IoRequestSetup& setup,
+                std::shared_ptr<EventObject>&& event)
+      : requests_(requests), event_(std::move(event)), setup_(setup) {}
 
   Kind kind() const override { return setup_.kind; }
   DWORD code() const override { return setup_.code; }
