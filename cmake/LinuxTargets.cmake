@@ -25,6 +25,11 @@ target_link_libraries(vantrix_platform PUBLIC Threads::Threads ${CMAKE_DL_LIBS} 
 # own functions, never to a program's of the same name.
 target_link_options(vantrix_platform PRIVATE -Wl,--version-script=${VANTRIX_ROOT}/cmake/platform-exports.map
                     -Wl,-Bsymbolic-functions)
+# The library's thread-local state (the last error, the thread's id and wake
+# descriptor: a few dozen bytes) in the static TLS block, read with one load
+# instead of a call into the dynamic loader on every access. It fits the room
+# the C library keeps for libraries loaded later, as libVantrix.so may be.
+target_compile_options(vantrix_platform PRIVATE -ftls-model=initial-exec)
 set_target_properties(vantrix_platform PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION 1
                       LINK_DEPENDS ${VANTRIX_ROOT}/cmake/platform-exports.map)
 
