@@ -1,9 +1,10 @@
 // Ten thousand working-port open/close cycles, on four threads at once, each
-// on a serial line of its own: afterwards no handle, thread, request or heap
-// byte is left over. The lines are plain serial devices that keep no log, so
+// on a serial line of its own, run a few times over: afterwards no handle,
+// thread, request or heap byte is left over. The lines are plain serial devices that keep no log, so
 // that every byte the heap gains belongs to the library or the platform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ class QuietLine : public vx::platform::SerialDevice {
 constexpr int kThreads = 4;
 constexpr int kCyclesPerThread = 2500;
 constexpr int kWarmUpCyclesPerThread = 250;
+constexpr int kRuns = 5;
 
 // Open and close PORT CYCLES times; returns how many cycles failed.
 int Cycle(const char* port, int cycles) {
@@ -61,15 +63,22 @@ TEST(OpenCloseCycles, TenThousandCyclesLeaveNothingBehind) {
   // platform keep once grown (arenas, tables) is not counted.
   runAll(kWarmUpCyclesPerThread);
   const auto kernelBefore = vx::platform::GetKernelStats();
-  const size_t heapBefore = vx::stress::HeapBytesInUse();
-  runAll(kCyclesPerThread);
+  // The heap after each run. What the allocator and the platform's tables hold
+  // at a given moment moves up and down by up to about 150 kB on a busy
+  // machine (more threads at once, larger peaks); a leak grows it on every run.
+  // The first run is the reference; a leak of 8 bytes a cycle adds 80 kB a run,
+  // so the lower of the last two stands at least 240 kB above it.
+  std::vector<size_t> heap;
+  for (int run = 0; run < kRuns; ++run) {
+    runAll(kCyclesPerThread);
+    heap.push_back(vx::stress::HeapBytesInUse());
+  }
 
   EXPECT_EQ(failures.load(), 0);
   EXPECT_NO_KERNEL_LEFTOVERS(kernelBefore);
-  // A leak of 8 bytes a cycle would show as 80,000 bytes; allow for what the
-  // allocator and the platform's tables hold at any moment.
-  const size_t heapAfter = vx::stress::HeapBytesInUse();
-  EXPECT_LT(heapAfter, heapBefore + 65536) << "heap grew from " << heapBefore << " to " << heapAfter;
+  const size_t lastTwo = std::min(heap[kRuns - 2], heap[kRuns - 1]);
+  EXPECT_LT(lastTwo, heap[0] + 160 * 1024) << "heap grew from " << heap[0] << " after the first run to " << lastTwo
+                                           << " after the last two";
   for (const auto& port : ports) EXPECT_TRUE(vx::platform::UnregisterDevice(port));
 }
 
