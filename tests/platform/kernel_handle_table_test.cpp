@@ -27,9 +27,9 @@ TEST(KernelHandleTable, LookupsRacingACloseFindTheObjectOrNothing) {
     lookers.emplace_back([&] {
       while (!done.load()) {
         HANDLE event = current.load();
-        if (event == nullptr) continue;
         SetLastError(0);
-        if (!SetEvent(event) && GetLastError() != ERROR_INVALID_HANDLE) ++wrongErrors;
+        if (event != nullptr && !SetEvent(event) && GetLastError() != ERROR_INVALID_HANDLE) ++wrongErrors;
+        std::this_thread::yield();  // lets the closing thread run where threads take turns (valgrind)
       }
     });
   }
