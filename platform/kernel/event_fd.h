@@ -35,6 +35,14 @@ inline timespec MonotonicTimespec(std::chrono::steady_clock::time_point when) {
   return t;
 }
 
+// The steady clock's time, read from CLOCK_MONOTONIC directly: the same as
+// steady_clock::now(), without the call into the C++ library.
+inline std::chrono::steady_clock::time_point MonotonicNow() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return std::chrono::steady_clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
+}
+
 // The CLOCK_MONOTONIC time MILLISECONDS from now, as MonotonicTimespec gives it.
 inline timespec MonotonicAfter(uint32_t milliseconds) {
   timespec now{};

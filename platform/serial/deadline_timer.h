@@ -4,10 +4,9 @@
 // woken to learn it.
 #pragma once
 
-#include <time.h>
-
 #include <chrono>
 
+#include "kernel/event_fd.h"
 #include "serial/unique_fd.h"
 
 namespace vx::platform {
@@ -19,11 +18,7 @@ class DeadlineTimer {
   static constexpr Clock::time_point kNever = Clock::time_point::max();
 
   // The timer's clock, read directly: the same time as Clock::now().
-  static Clock::time_point Now() {
-    timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return Clock::time_point(std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec));
-  }
+  static Clock::time_point Now() { return MonotonicNow(); }
 
   DeadlineTimer();
 
